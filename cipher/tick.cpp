@@ -1,0 +1,15 @@
+#include "tick.h"
+
+#include <ctime>
+
+namespace lw {
+
+uint32_t GetTickCount() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
+                      static_cast<uint64_t>(now.tv_nsec) / 1'000'000u;
+  return static_cast<uint32_t>(ms);
+}
+
+}  // namespace lw
