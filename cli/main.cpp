@@ -14,6 +14,7 @@
 #include "jobs/job.h"
 #include "jobs/password.h"
 #include "terminal.h"
+#include "update_command.h"
 #include "utf.h"
 
 namespace {
@@ -30,6 +31,7 @@ constexpr const char kUsage[] =
     "  lockweave-cli encrypt SOURCE [RESULT] [--password-file FILE] [--delete-source] [--force]\n"
     "  lockweave-cli decrypt SOURCE [RESULT] [--password-file FILE] [--delete-source] [--force]\n"
     "  lockweave-cli genkey FILE [--force]\n"
+    "  lockweave-cli check-update\n"
     "  lockweave-cli --help | --version\n"
     "\n"
     "Without RESULT, or with RESULT equal to SOURCE, the file is replaced in place.\n"
@@ -212,5 +214,6 @@ int main(int argc, char** argv) {
   if (command == "encrypt") return RunJob(JobKind::Encryption, argc, argv);
   if (command == "decrypt") return RunJob(JobKind::Decryption, argc, argv);
   if (command == "genkey") return RunGenkey(argc, argv);
+  if (command == "check-update") return RunCheckUpdate(argc, argv);
   return Usage(("unknown command " + command).c_str());
 }
