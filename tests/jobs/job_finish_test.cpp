@@ -1,0 +1,245 @@
+#include <chrono>
+#include <functional>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "cipher/container.h"
+#include "cipher/texts.h"
+#include "job_fixture.h"
+#include "jobs/texts.h"
+
+namespace lw::test {
+namespace {
+
+constexpr JobKind kKinds[] = {JobKind::Encryption, JobKind::Decryption};
+
+const char* KindName(JobKind kind) {
+  return kind == JobKind::Encryption ? "encryption" : "decryption";
+}
+
+// Waits (bounded) for something the worker does on its own.
+bool Eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 30000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return condition();
+}
+
+class JobsFinish : public ::testing::Test {
+ protected:
+  JobsFinish() {
+    WriteFile(dir / "plain", plain);
+    Encrypt(dir / "plain", dir / "container");
+    container = ReadFile(dir / "container");
+  }
+
+  const Bytes plain = RandomBytes(1000, 1);
+  TempDir dir;
+  Bytes container;
+  RecordingHost host;
+};
+
+TEST_F(JobsFinish, RoundTripsToAResultAndInPlace) {
+  for (const size_t size : {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{4099}}) {
+    SCOPED_TRACE(size);
+    const Bytes data = RandomBytes(size, static_cast<uint32_t>(size));
+    WriteFile(dir / "data", data);
+    host.Clear();
+    ASSERT_EQ(RunJob(JobKind::Encryption, Typed(dir / "data", dir / "data.lw"), host), kJobDone);
+    EXPECT_EQ(ReadFile(dir / "data.lw").size(), ContainerSize(size));
+    EXPECT_EQ(ReadFile(dir / "data"), data);
+    host.Clear();
+    ASSERT_EQ(RunJob(JobKind::Decryption, Typed(dir / "data.lw", ""), host), kJobDone);
+    EXPECT_EQ(ReadFile(dir / "data.lw"), data);
+    EXPECT_TRUE(host.Boxes().empty());
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"container", "data", "data.lw", "plain"}));
+}
+
+TEST_F(JobsFinish, InPlaceGoesThroughTheSmallestFreeTemporaryName) {
+  WriteFile(dir / "plain.tmp0", Bytes{'k', 'e', 'e', 'p'});
+  ::mkdir((dir / "plain.tmp1").c_str(), 0755);
+  for (const JobKind kind : kKinds) {
+    SCOPED_TRACE(KindName(kind));
+    host.Clear();
+    CJob job(kind, host);
+    job.m_cancelEvent.Hold();  // stops the worker at its first cancel poll
+    JobFields fields = Typed(dir / "plain", "");
+    ASSERT_TRUE(job.Start(fields));
+    EXPECT_TRUE(job.IsRunning());
+    EXPECT_TRUE(Eventually([&] { return FileExists(dir / "plain.tmp2"); }));
+    job.m_cancelEvent.Release();
+    job.WaitForWorker();
+    ExpectLifecycle(kind, true, host);
+    EXPECT_EQ(host.JobStates().back(), kJobDone);
+    if (kind == JobKind::Encryption) {
+      EXPECT_EQ(ReadFile(dir / "plain").size(), container.size());
+    } else {
+      EXPECT_EQ(ReadFile(dir / "plain"), plain);
+    }
+    EXPECT_EQ(ReadFile(dir / "plain.tmp0"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"container", "plain", "plain.tmp0",
+                                                    "plain.tmp1"}));
+  }
+}
+
+TEST_F(JobsFinish, ReplacedSourceKeepsItsPermissionBits) {
+  ASSERT_EQ(::chmod((dir / "plain").c_str(), 0640), 0);
+  for (const JobKind kind : kKinds) {
+    SCOPED_TRACE(KindName(kind));
+    host.Clear();
+    ASSERT_EQ(RunJob(kind, Typed(dir / "plain", ""), host), kJobDone);
+    EXPECT_EQ(PermissionBits(dir / "plain"), 0640u);
+  }
+  EXPECT_EQ(ReadFile(dir / "plain"), plain);
+}
+
+TEST_F(JobsFinish, DeleteSourceOptionWorksOnlyOutsideInPlace) {
+  for (const JobKind kind : kKinds) {
+    SCOPED_TRACE(KindName(kind));
+    const bool encrypting = kind == JobKind::Encryption;
+    const std::string source = encrypting ? dir / "plain" : dir / "container";
+    const Bytes& content = encrypting ? plain : container;
+    const auto expectDone = [&](const std::string& path) {
+      if (encrypting) {
+        EXPECT_EQ(ReadFile(path).size(), container.size());
+      } else {
+        EXPECT_EQ(ReadFile(path), plain);
+      }
+    };
+    host.Clear();
+    JobFields fields = Typed(source, dir / "out");
+    fields.deleteSource = true;
+    ASSERT_EQ(RunJob(kind, fields, host), kJobDone);
+    EXPECT_FALSE(FileExists(source));
+    EXPECT_TRUE(host.Boxes().empty());
+    expectDone(dir / "out");
+    ::unlink((dir / "out").c_str());
+
+    WriteFile(source, content);
+    host.Clear();
+    fields = Typed(source, "");
+    fields.deleteSource = true;
+    ASSERT_EQ(RunJob(kind, fields, host), kJobDone);
+    expectDone(source);  // in place the option has no effect
+    WriteFile(source, content);
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"container", "plain"}));
+}
+
+// Runs body in a child process as an ordinary user (root may delete files from
+// a read-only folder); returns what body returned, or "" when it could not run.
+std::string AsOrdinaryUser(const std::function<std::string()>& body) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                             ::setuid(65534) != 0)) {
+      ::_exit(2);
+    }
+    const std::string report = body();
+    const ssize_t written = ::write(channel[1], report.data(), report.size());
+    ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string report;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = ::read(channel[0], chunk, sizeof chunk)) > 0) report.append(chunk, got);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : "";
+}
+
+TEST_F(JobsFinish, SourceThatCannotBeDeletedGivesTheWarningAndKeepsTheResult) {
+  const std::string from = dir / "from";
+  const std::string to = dir / "to";
+  ::mkdir(from.c_str(), 0755);
+  ::mkdir(to.c_str(), 0755);
+  WriteFile(from + "/plain", plain);
+  WriteFile(from + "/container", container);
+  if (::geteuid() == 0) {
+    for (const std::string& path : {dir.path(), from, to, from + "/plain", from + "/container"}) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+  }
+  ASSERT_EQ(::chmod(from.c_str(), 0555), 0);
+  for (const JobKind kind : kKinds) {
+    SCOPED_TRACE(KindName(kind));
+    const bool encrypting = kind == JobKind::Encryption;
+    const std::string source = from + (encrypting ? "/plain" : "/container");
+    const std::string result = to + (encrypting ? "/container" : "/plain");
+    const std::string report = AsOrdinaryUser([&] {
+      RecordingHost child;
+      JobFields fields = Typed(source, result);
+      fields.deleteSource = true;
+      CJob job(kind, child);
+      if (!job.Start(fields)) return std::string("not started");
+      job.WaitForWorker();
+      std::string text = std::to_string(child.JobStates().back());
+      for (const std::string& box : DescribeAll(child)) text += "\n" + box;
+      return text;
+    });
+    if (report.empty()) GTEST_SKIP() << "cannot run as an ordinary user here";
+    const std::string warning = Describe(
+        {encrypting ? text::kEncryptSourceNotDeleted : text::kDecryptSourceNotDeleted,
+         text::kCaptionAttention, BoxIcon::Warning, BoxButtons::Ok, BoxOwner::Page},
+        false);
+    EXPECT_EQ(report, "3\n" + warning);
+    EXPECT_EQ(ReadFile(source), encrypting ? plain : container);
+    if (encrypting) {
+      EXPECT_EQ(ReadFile(result).size(), container.size());
+    } else {
+      EXPECT_EQ(ReadFile(result), plain);
+    }
+  }
+}
+
+TEST_F(JobsFinish, EmptySourceCreatesNothingAndLeavesAnExistingResult) {
+  WriteFile(dir / "empty", {});
+  WriteFile(dir / "result", Bytes{'o', 'l', 'd'});
+  const std::string notice =
+      Describe({text::kSourceEmpty, text::kCaptionAttention, BoxIcon::Information, BoxButtons::Ok,
+                BoxOwner::Page},
+               false);
+  for (const std::string& result : {std::string(), dir / "new", dir / "result"}) {
+    SCOPED_TRACE(result);
+    host.Clear();
+    const std::vector<std::string> before = dir.List();
+    EXPECT_EQ(RunJob(JobKind::Encryption, Typed(dir / "empty", result), host), kJobEnded);
+    const std::vector<std::string> boxes = DescribeAll(host);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), notice);
+    EXPECT_EQ(boxes.size(), result == dir / "result" ? 2u : 1u);  // after the overwrite question
+    EXPECT_EQ(dir.List(), before);
+  }
+  EXPECT_EQ(ReadFile(dir / "result"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(ReadFile(dir / "empty").empty());
+}
+
+TEST_F(JobsFinish, WrongKeyCreatesNothing) {
+  WriteFile(dir / "sized", RandomBytes(32, 5));  // a container's size, but no container
+  for (const std::string& source : {dir / "container", dir / "sized"}) {
+    for (const std::string& result : {std::string(), dir / "out"}) {
+      SCOPED_TRACE(source + " -> " + result);
+      host.Clear();
+      const std::vector<std::string> before = dir.List();
+      EXPECT_EQ(RunJob(JobKind::Decryption, Typed(source, result, u"Secret"), host), kJobEnded);
+      EXPECT_EQ(DescribeAll(host), std::vector<std::string>{EngineError(text::kWrongPassword)});
+      EXPECT_EQ(dir.List(), before);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "container"), container);
+}
+
+}  // namespace
+}  // namespace lw::test
