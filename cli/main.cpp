@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_command.h"
 #include "cipher/secure_wipe.h"
 #include "cli_host.h"
 #include "jobs/job.h"
@@ -31,6 +32,7 @@ constexpr const char kUsage[] =
     "  lockweave-cli encrypt SOURCE [RESULT] [--password-file FILE] [--delete-source] [--force]\n"
     "  lockweave-cli decrypt SOURCE [RESULT] [--password-file FILE] [--delete-source] [--force]\n"
     "  lockweave-cli genkey FILE [--force]\n"
+    "  lockweave-cli benchmark\n"
     "  lockweave-cli check-update\n"
     "  lockweave-cli --help | --version\n"
     "\n"
@@ -214,6 +216,7 @@ int main(int argc, char** argv) {
   if (command == "encrypt") return RunJob(JobKind::Encryption, argc, argv);
   if (command == "decrypt") return RunJob(JobKind::Decryption, argc, argv);
   if (command == "genkey") return RunGenkey(argc, argv);
+  if (command == "benchmark") return RunBenchmark(argc, argv);
   if (command == "check-update") return RunCheckUpdate(argc, argv);
   return Usage(("unknown command " + command).c_str());
 }

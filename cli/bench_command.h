@@ -1,0 +1,8 @@
+#pragma once
+
+namespace lw {
+
+// lockweave-cli benchmark: the benchmark run without dialogs.
+int RunBenchmark(int argc, char** argv);
+
+}  // namespace lw
