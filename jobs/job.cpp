@@ -52,9 +52,15 @@ void SyncDirectoryOf(const std::string& path) {
 
 // Moves the finished (and already synced) temporary file over the source,
 // keeping the source's permission bits, and makes the rename itself durable.
-bool ReplaceSource(const std::string& temporary, const std::string& source) {
+// A different file saved under the source's name while the job ran is never
+// overwritten; a source deleted meanwhile comes back as the result.
+bool ReplaceSource(const std::string& temporary, const std::string& source,
+                   const FileIdentity& sourceFile) {
   struct stat info {};
-  if (::stat(source.c_str(), &info) == 0) ::chmod(temporary.c_str(), info.st_mode & 07777);
+  if (::stat(source.c_str(), &info) == 0) {
+    if (FileIdentity{info.st_dev, info.st_ino} != sourceFile) return false;
+    ::chmod(temporary.c_str(), info.st_mode & 07777);
+  }
   if (::rename(temporary.c_str(), source.c_str()) != 0) return false;
   SyncDirectoryOf(source);
   return true;
@@ -139,8 +145,9 @@ bool CJob::Start(JobFields& fields) {
     return false;
   };
   FileIdentity sourceFile{};
+  const bool identified = g_sourceChannel.Identify(sourceFile);
   // Encrypting the key file with itself, or writing over it, would lose the key.
-  if (fromFile && g_sourceChannel.Identify(sourceFile) && sourceFile == keyFile) {
+  if (fromFile && identified && sourceFile == keyFile) {
     return endStart(text::kPasswordFileIsJobFile, BoxOwner::Page);
   }
   if (!encrypting && !g_sourceChannel.HasContainerSize()) {
@@ -150,6 +157,7 @@ bool CJob::Start(JobFields& fields) {
   Plan plan;
   plan.source = source;
   plan.deleteSource = fields.deleteSource;
+  plan.sourceFile = sourceFile;
   plan.inPlace = fields.resultPath.empty() || fields.resultPath == source;
   if (plan.inPlace) {
     plan.destination = FreeTemporaryName(source);
@@ -165,6 +173,9 @@ bool CJob::Start(JobFields& fields) {
     }
   }
   g_resultChannel.SetPath(plan.destination);
+  // The temporary file may hold the plain text: nobody else reads it before
+  // it takes the source's place (and permissions).
+  g_resultChannel.SetPrivate(plan.inPlace);
 
   m_cancelEvent.Reset();
   WaitForWorker();
@@ -237,7 +248,7 @@ void CJob::Finish(const Plan& plan, int result, bool created, bool resultClosed)
     case Done:
       if (!resultClosed) break;  // the result may be incomplete: replace and delete nothing
       if (plan.inPlace) {
-        if (ReplaceSource(plan.destination, plan.source)) {
+        if (ReplaceSource(plan.destination, plan.source, plan.sourceFile)) {
           state = kJobDone;
         } else {
           ::unlink(plan.destination.c_str());

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cipher/cancel_event.h"
+#include "cipher/file_channel.h"
 #include "cipher/host.h"
 
 namespace lw {
@@ -63,6 +64,7 @@ class CJob {
   struct Plan {
     std::string source;
     std::string destination;
+    FileIdentity sourceFile;  // the file the job opened, to replace no other
     bool inPlace = false;
     bool deleteSource = false;
   };
