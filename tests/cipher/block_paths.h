@@ -1,0 +1,57 @@
+// Every block path the engine knows, in one list: a new path is one more row
+// here, and every path-parameterised test then covers it where it can run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cipher/block_path.h"
+#include "cipher/cipher_core.h"
+
+namespace lw::test {
+
+using BlockMember = void (CCipherCore::*)(uint8_t*);
+
+struct PathCase {
+  BlockPath path;
+  BlockMember encryptBlock;  // the engine's per-block transform of this path
+  BlockMember decryptBlock;
+};
+
+inline const std::vector<PathCase>& AllPathCases() {
+  static const std::vector<PathCase> cases = {
+      {BlockPath::Plain, &CCipherCore::EncryptBlock, &CCipherCore::DecryptBlock},
+      {BlockPath::Simd, &CCipherCore::EncryptBlockSimd, &CCipherCore::DecryptBlockSimd},
+  };
+  return cases;
+}
+
+// The paths this machine can run.
+inline std::vector<PathCase> AvailablePathCases() {
+  std::vector<PathCase> available;
+  for (const PathCase& c : AllPathCases()) {
+    if (BlockPathAvailable(c.path)) available.push_back(c);
+  }
+  return available;
+}
+
+inline std::vector<BlockPath> AvailablePaths() {
+  std::vector<BlockPath> paths;
+  for (const PathCase& c : AvailablePathCases()) paths.push_back(c.path);
+  return paths;
+}
+
+// The next available path after this one (itself when it is the only one), so
+// a container written on one path is read back on another.
+inline BlockPath OtherPath(BlockPath path) {
+  const std::vector<BlockPath> paths = AvailablePaths();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (paths[i] == path) return paths[(i + 1) % paths.size()];
+  }
+  return path;
+}
+
+inline std::string PathName(BlockPath path) { return BlockPathName(path); }
+
+}  // namespace lw::test
