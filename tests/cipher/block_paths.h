@@ -2,6 +2,7 @@
 // here, and every path-parameterised test then covers it where it can run.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,18 @@ inline BlockPath OtherPath(BlockPath path) {
   return path;
 }
 
-inline std::string PathName(BlockPath path) { return BlockPathName(path); }
+// The path's name as a test-name part: letters and digits, runs of anything
+// else as one '_' ("hardware (AES-NI)" -> "hardware_AES_NI").
+inline std::string PathName(BlockPath path) {
+  std::string name;
+  bool gap = false;
+  for (const char* p = BlockPathName(path); *p != '\0'; ++p) {
+    const bool alnum = std::isalnum(static_cast<unsigned char>(*p)) != 0;
+    if (alnum && gap && !name.empty()) name += '_';
+    if (alnum) name += *p;
+    gap = !alnum;
+  }
+  return name;
+}
 
 }  // namespace lw::test
