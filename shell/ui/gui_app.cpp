@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include "gui_dlg.h"
+#include "resources/ui/program_icon.h"
 #include "resources/version_record.h"
 
 namespace lw::ui {
@@ -31,6 +32,8 @@ CGuiApp::CGuiApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationVersion(QString::fromUtf8(res::kVersionText));
   setOrganizationName(QString::fromUtf8(kSettingsKeyName));
   setDesktopFileName(QString::fromUtf8(res::kInternalName));
+  // Every window shows the program icon, the owner-less boxes included.
+  setWindowIcon(ProgramIcon());
   KeepNoSettings();
   // The interface is Russian: so are the standard buttons and dialogs.
   if (m_qtTexts.load(QStringLiteral("qtbase_ru"),
