@@ -14,7 +14,7 @@
 #include "update/cp1251.h"
 #include "update/net/update_check.h"
 #include "update/outcome_message.h"
-#include "update/update_host.h"
+#include "shell/maker_host.h"
 
 namespace lw {
 namespace {
@@ -49,7 +49,7 @@ int RunCheckUpdate(int argc, char** argv) {
 
   int outcome = kCheckNoOutcome;
   UpdateFields fields;
-  auto* check = new CUpdateCheck(QString::fromStdString(UpdateServerHost()), kUpdateTimeout,
+  auto* check = new CUpdateCheck(QString::fromStdString(MakerHost()), kUpdateTimeout,
                                  &application);
   QObject::connect(check, &CUpdateCheck::Finished, &application, [&](int result) {
     outcome = result;

@@ -1,10 +1,9 @@
 // The check and offer dialogs and the whole menu command, on an offscreen
-// display, against a loopback server.
+// display, against a loopback server. Boxes and the browser are answered by
+// the scripted prompts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,13 +15,19 @@
 #include <memory>
 
 #include "http_server.h"
+#include "resources/ui/dialog_builder.h"
+#include "support/layout_check.h"
+#include "support/scripted_prompts.h"
 #include "update/ui/check_for_updates.h"
 #include "update/ui/check_update.h"
 #include "update/ui/update_dlg.h"
+#include "update/ui/update_templates.h"
+#include "update/update_file.h"
 
-namespace lw {
+namespace lw::ui {
 namespace {
 
+using test::CScriptedPrompts;
 using test::CTestHttpServer;
 using namespace std::chrono_literals;
 
@@ -43,26 +48,8 @@ class GuiEnvironment final : public ::testing::Environment {
   std::unique_ptr<QApplication> m_application;
 };
 
-const auto* const kGuiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
-// Stands in for the desktop's handlers, so that nothing is really opened.
-class UrlRecorder final : public QObject {
-  Q_OBJECT
-
- public:
-  UrlRecorder() {
-    for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, this, "Open");
-  }
-  ~UrlRecorder() override {
-    for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
-  }
-  Q_INVOKABLE void Open(const QUrl& url) { opened.append(url.toString()); }
-
-  QStringList opened;
-
- private:
-  static constexpr const char* kSchemes[] = {"http", "https", "file", "ftp", "javascript"};
-};
+[[maybe_unused]] const auto* const kGuiEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 QString ClosedPortHost() {
   QTcpServer closed;
@@ -70,18 +57,38 @@ QString ClosedPortHost() {
   return QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
 }
 
-QPushButton* ButtonLabelled(QWidget& dialog, const char* label) {
-  for (auto* button : dialog.findChildren<QPushButton*>()) {
-    if (button->text() == QString::fromUtf8(label)) return button;
-  }
-  return nullptr;
+void ClickButton(const QWidget& dialog, int id) {
+  auto* button = Control<QPushButton>(dialog, id);
+  ASSERT_NE(button, nullptr) << id;
+  button->click();
+}
+
+void ExpectLayoutFits(QWidget& dialog) {
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_TRUE(test::ClippedTexts(dialog).isEmpty())
+      << test::ClippedTexts(dialog).join("; ").toStdString();
+  EXPECT_TRUE(test::OverlappingControls(dialog).isEmpty())
+      << test::OverlappingControls(dialog).join("; ").toStdString();
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Проверка обновлений"));
+}
+
+TEST(CheckUpdateDialog, LayoutFitsItsTexts) {
+  CTestHttpServer server;
+  server.Hold();
+  CCheckUpdate dialog;
+  dialog.SetHost(server.Host());
+  ExpectLayoutFits(dialog);
+  EXPECT_EQ(Control<QProgressBar>(dialog, kIdCheckProgress), dialog.m_progress);
+  EXPECT_EQ(Control<QPushButton>(dialog, kIdCancel)->text(), QString::fromUtf8("Отмена"));
+  dialog.reject();
 }
 
 TEST(CheckUpdateDialog, DeliversTheOutcomeAndStartsAfreshEachTime) {
   CTestHttpServer server;
   CCheckUpdate dialog;
   dialog.SetHost(server.Host());
-  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Проверка обновлений"));
   EXPECT_EQ(dialog.m_currentVersion, "0.0.2");
   EXPECT_EQ(dialog.m_progress->maximum(), 10);
 
@@ -96,6 +103,7 @@ TEST(CheckUpdateDialog, DeliversTheOutcomeAndStartsAfreshEachTime) {
   EXPECT_EQ(dialog.m_extraField, "x");
   EXPECT_EQ(dialog.m_downloadUrl, "http://example.org/dl");
   EXPECT_EQ(dialog.m_updateText, BuildOfferText("0.0.3", "B"));
+  EXPECT_EQ(dialog.m_timerId, 0);
 
   server.Answer(200, "0.0.2&y&C&D&");
   dialog.open();
@@ -109,7 +117,7 @@ TEST(CheckUpdateDialog, DeliversTheOutcomeAndStartsAfreshEachTime) {
 
 TEST(CheckUpdateDialog, CancelClosesAtOnceAndDropsTheOutcome) {
   const std::function<void(CCheckUpdate&)> cancels[] = {
-      [](CCheckUpdate& dialog) { ButtonLabelled(dialog, "Отмена")->click(); },
+      [](CCheckUpdate& dialog) { ClickButton(dialog, kIdCancel); },
       [](CCheckUpdate& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); },
       [](CCheckUpdate& dialog) { dialog.close(); },
   };
@@ -170,33 +178,38 @@ TEST(CheckUpdateDialog, DestroyedWhileItsCheckRuns) {
   dialog->open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests() == 1; }, kWaitMs));
   owner.reset();  // the main window goes, and the dialog with it
+  // Neither the late answer nor the time-out may reach what is gone.
   server.AnswerHeld(200, "0.0.3&x&A&B&");
   QTest::qWait(300);
-  SUCCEED() << "a late answer or time-out reached nothing";
 }
 
 TEST(UpdateDialog, ShowsTheTextAndReadsItBack) {
   CUpdateDlg dialog;
-  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Проверка обновлений"));
+  ExpectLayoutFits(dialog);
+  dialog.hide();
+  EXPECT_EQ(Control<QPlainTextEdit>(dialog, kIdUpdateText), dialog.m_edit);
+  EXPECT_TRUE(dialog.m_edit->isReadOnly());
+  auto* download = Control<QPushButton>(dialog, res::kIdOk);
+  ASSERT_NE(download, nullptr);
+  EXPECT_EQ(download->text(), QString::fromUtf8("Загрузить"));
+  EXPECT_TRUE(download->isDefault());
+
+  // Shown as plain text, markup and all.
   dialog.m_text = QString::fromUtf8("Доступна более новая версия программы:\r\n<b>B</b>");
   dialog.open();
-  EXPECT_TRUE(dialog.m_edit->isReadOnly());
   EXPECT_EQ(dialog.m_edit->toPlainText(),
             QString::fromUtf8("Доступна более новая версия программы:\n<b>B</b>"));
-  QPushButton* download = ButtonLabelled(dialog, "Загрузить");
-  ASSERT_NE(download, nullptr);
-  EXPECT_TRUE(download->isDefault());
-  download->click();
+  QTest::keyClick(&dialog, Qt::Key_Return);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.m_text, dialog.m_edit->toPlainText());
 
   dialog.open();
-  ButtonLabelled(dialog, "Отмена")->click();
+  ClickButton(dialog, kIdCancel);
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST(OpenDownloadPage, OnlyWebAddressesReachTheDesktop) {
-  UrlRecorder recorder;
+  CScriptedPrompts prompts;
   const std::pair<std::string, QString> cases[] = {
       {"http://example.org/dl", "http://example.org/dl"},
       {"HTTPS://example.org/dl?v=1", "https://example.org/dl?v=1"},
@@ -207,9 +220,14 @@ TEST(OpenDownloadPage, OnlyWebAddressesReachTheDesktop) {
       {"http:///etc/passwd", ""},
   };
   for (const auto& [address, opened] : cases) {
-    recorder.opened.clear();
+    prompts.m_urls.clear();
     EXPECT_EQ(OpenDownloadPage(address), !opened.isEmpty()) << address;
-    EXPECT_EQ(recorder.opened, opened.isEmpty() ? QStringList() : QStringList{opened}) << address;
+    if (opened.isEmpty()) {
+      EXPECT_TRUE(prompts.m_urls.empty()) << address;
+    } else {
+      ASSERT_EQ(prompts.m_urls.size(), 1u) << address;
+      EXPECT_EQ(prompts.m_urls[0].toString(), opened);
+    }
   }
 }
 
@@ -217,11 +235,11 @@ enum class Act { None, Download, CancelOffer, CancelCheck };
 
 struct FlowCase {
   const char* name;
-  QByteArray body;  // empty: no server at all
+  QByteArray body;  // empty: no server at all; "hold": no answer
   Act act;
   const char* boxText;  // nullptr: no box
   const char* boxCaption;
-  QMessageBox::Icon boxIcon;
+  BoxIcon boxIcon;
   bool offerShown;
   QStringList opened;
 };
@@ -229,21 +247,19 @@ struct FlowCase {
 TEST(CheckForUpdates, WholeCommand) {
   const FlowCase cases[] = {
       {"current", "0.0.2&x&A&B&", Act::None, "У Вас уже установлена последняя версия программы.",
-       "Обновление", QMessageBox::Information, false, {}},
-      {"no server", "", Act::None, "Ошибка соединения.", "Ошибка", QMessageBox::Critical, false,
-       {}},
+       "Обновление", BoxIcon::Information, false, {}},
+      {"no server", "", Act::None, "Ошибка соединения.", "Ошибка", BoxIcon::Error, false, {}},
       {"download", "0.0.3&x&http://example.org/dl&B&", Act::Download, nullptr, nullptr,
-       QMessageBox::NoIcon, true, {"http://example.org/dl"}},
+       BoxIcon::None, true, {"http://example.org/dl"}},
       {"offer cancelled", "0.0.3&x&http://example.org/dl&B&", Act::CancelOffer, nullptr,
-       nullptr, QMessageBox::NoIcon, true, {}},
+       nullptr, BoxIcon::None, true, {}},
       {"not a web address", "0.0.3&x&file:///etc/passwd&B&", Act::Download, nullptr, nullptr,
-       QMessageBox::NoIcon, true, {}},
-      {"check cancelled", "hold", Act::CancelCheck, nullptr, nullptr, QMessageBox::NoIcon, false,
-       {}},
+       BoxIcon::None, true, {}},
+      {"check cancelled", "hold", Act::CancelCheck, nullptr, nullptr, BoxIcon::None, false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    UrlRecorder recorder;
+    CScriptedPrompts prompts;
     CTestHttpServer server;
     QWidget owner;
     CCheckUpdate check(&owner);
@@ -259,48 +275,43 @@ TEST(CheckForUpdates, WholeCommand) {
       }
     }
 
-    QString boxText;
-    QString boxCaption;
-    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
-    QWidget* boxOwner = nullptr;
+    // Stands in for the user at the two dialogs.
     QString offerText;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        boxText = box->text();
-        boxCaption = box->windowTitle();
-        boxIcon = box->icon();
-        boxOwner = box->parentWidget();
-        box->button(QMessageBox::Ok)->click();
-      } else if (modal == &offer && offer.isVisible()) {
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      if (offer.isVisible()) {
         offerText = offer.m_edit->toPlainText();
-        ButtonLabelled(offer, c.act == Act::Download ? "Загрузить" : "Отмена")->click();
-      } else if (modal == &check && c.act == Act::CancelCheck && server.Requests() == 1) {
-        ButtonLabelled(check, "Отмена")->click();
+        ClickButton(offer, c.act == Act::Download ? res::kIdOk : kIdCancel);
+      } else if (check.isVisible() && c.act == Act::CancelCheck && server.Requests() == 1) {
+        ClickButton(check, kIdCancel);
       }
     });
-    driver.start(5);
-
+    user.start(5);
     RunCheckForUpdates(&owner, check, offer);
-    driver.stop();
+    user.stop();
 
-    EXPECT_EQ(boxText, c.boxText ? QString::fromUtf8(c.boxText) : QString());
-    if (c.boxText) {
-      EXPECT_EQ(boxCaption, QString::fromUtf8(c.boxCaption));
-      EXPECT_EQ(boxIcon, c.boxIcon);
-      EXPECT_EQ(boxOwner, &owner);
+    if (c.boxText != nullptr) {
+      ASSERT_EQ(prompts.m_asked.size(), 1u);
+      const auto& box = prompts.m_asked[0];
+      EXPECT_EQ(box.owner, &owner);
+      EXPECT_EQ(box.spec.text, c.boxText);
+      EXPECT_EQ(box.spec.caption, c.boxCaption);
+      EXPECT_EQ(box.spec.icon, c.boxIcon);
+      EXPECT_EQ(box.spec.buttons, BoxButtons::Ok);
+    } else {
+      EXPECT_TRUE(prompts.m_asked.empty());
     }
+    EXPECT_TRUE(prompts.m_shown.empty());
     EXPECT_EQ(!offerText.isEmpty(), c.offerShown);
     if (c.offerShown) {
       EXPECT_EQ(offerText, QString::fromUtf8("Доступна более новая версия программы:\n"
                                              "Lockweave Light 0.0.3\n\nИзменения в программе:\nB"));
     }
-    EXPECT_EQ(recorder.opened, c.opened);
+    QStringList opened;
+    for (const QUrl& url : prompts.m_urls) opened << url.toString();
+    EXPECT_EQ(opened, c.opened);
   }
 }
 
 }  // namespace
-}  // namespace lw
-
-#include "update_dialogs_test.moc"
+}  // namespace lw::ui

@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/maker_host.h"
 #include "update/cp1251.h"
 #include "update/extract_field.h"
 #include "update/outcome_message.h"
 #include "update/texts.h"
 #include "update/update_file.h"
-#include "update/update_host.h"
+#include "update/update_url.h"
 #include "update/web_address.h"
 
 namespace lw {
@@ -215,24 +216,18 @@ TEST(OutcomeBox, ErrorAndCurrentAreTold) {
   }
 }
 
-TEST(UpdateServerHost, EnvironmentOverridesTheBuildSetting) {
-  const char* saved = std::getenv("LOCKWEAVE_HOST");
+TEST(UpdateFileUrl, FollowsTheMakerHostSetting) {
+  const char* saved = std::getenv(kMakerHostVariable);
   const std::string savedValue = saved ? saved : "";
 
-  ::unsetenv("LOCKWEAVE_HOST");
-  const std::string built = UpdateServerHost();
-  EXPECT_FALSE(built.empty());
-  ::setenv("LOCKWEAVE_HOST", "", 1);
-  EXPECT_EQ(UpdateServerHost(), built);
-  ::setenv("LOCKWEAVE_HOST", "127.0.0.1:8080", 1);
-  EXPECT_EQ(UpdateServerHost(), "127.0.0.1:8080");
-  EXPECT_EQ(UpdateFileUrl(UpdateServerHost()),
-            "http://127.0.0.1:8080/lockweave/latestversion.txt");
+  ::setenv(kMakerHostVariable, "127.0.0.1:8080", 1);
+  EXPECT_EQ(UpdateFileUrl(MakerHost()), "http://127.0.0.1:8080/lockweave/latestversion.txt");
+  EXPECT_EQ(UpdateFileUrl("maker.example"), "http://maker.example/lockweave/latestversion.txt");
 
   if (saved) {
-    ::setenv("LOCKWEAVE_HOST", savedValue.c_str(), 1);
+    ::setenv(kMakerHostVariable, savedValue.c_str(), 1);
   } else {
-    ::unsetenv("LOCKWEAVE_HOST");
+    ::unsetenv(kMakerHostVariable);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <string_view>
 
-#include "update/update_host.h"
+#include "update/update_url.h"
 
 namespace lw {
 namespace {

@@ -1,49 +1,22 @@
 #include "update/ui/check_for_updates.h"
 
-#include <QDesktopServices>
-#include <QMessageBox>
 #include <QString>
 #include <QUrl>
 
+#include "jobs/ui/ui_prompts.h"
 #include "update/cp1251.h"
 #include "update/outcome_message.h"
 #include "update/ui/check_update.h"
 #include "update/ui/update_dlg.h"
 #include "update/web_address.h"
 
-namespace lw {
-namespace {
-
-QMessageBox::Icon IconOf(BoxIcon icon) {
-  switch (icon) {
-    case BoxIcon::Error:
-      return QMessageBox::Critical;
-    case BoxIcon::Warning:
-      return QMessageBox::Warning;
-    case BoxIcon::Information:
-      return QMessageBox::Information;
-    case BoxIcon::Question:
-      return QMessageBox::Question;
-    case BoxIcon::None:
-      break;
-  }
-  return QMessageBox::NoIcon;
-}
-
-void ShowBox(QWidget* owner, const MessageBoxSpec& spec) {
-  QMessageBox box(IconOf(spec.icon), QString::fromUtf8(spec.caption),
-                  QString::fromUtf8(spec.text), QMessageBox::Ok, owner);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
-
-}  // namespace
+namespace lw::ui {
 
 void RunCheckForUpdates(QWidget* owner, CCheckUpdate& check, CUpdateDlg& offer) {
   check.exec();
   const int outcome = check.m_checkResult;
   if (const auto box = OutcomeBox(outcome)) {
-    ShowBox(owner, *box);
+    Prompts().Ask(owner, *box);
     return;
   }
   if (outcome != kCheckNewer) return;
@@ -59,8 +32,8 @@ bool OpenDownloadPage(std::string_view address) {
       (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     return false;
   }
-  QDesktopServices::openUrl(url);
+  Prompts().OpenUrl(url);
   return true;
 }
 
-}  // namespace lw
+}  // namespace lw::ui

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace lw {
+namespace lw::ui {
 
 class CCheckUpdate;
 class CUpdateDlg;
@@ -20,4 +20,4 @@ void RunCheckForUpdates(QWidget* owner, CCheckUpdate& check, CUpdateDlg& offer);
 // the handler then manages to open it is not reported).
 bool OpenDownloadPage(std::string_view address);
 
-}  // namespace lw
+}  // namespace lw::ui

@@ -1,18 +1,17 @@
 #include "update/ui/check_update.h"
 
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimerEvent>
 #include <algorithm>
 
-#include "update/texts.h"
-#include "update/ui/dialog_units.h"
+#include "resources/ui/dialog_builder.h"
+#include "shell/maker_host.h"
+#include "update/ui/update_templates.h"
 #include "update/update_file.h"
-#include "update/update_host.h"
 
-namespace lw {
+namespace lw::ui {
 namespace {
 
 constexpr std::chrono::milliseconds kTickInterval{2000};
@@ -21,25 +20,20 @@ constexpr int kBarSteps = 10;
 }  // namespace
 
 CCheckUpdate::CCheckUpdate(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_currentVersion(kCurrentVersion),
-      m_tickInterval(kTickInterval) {
-  setWindowTitle(QString::fromUtf8(text::kCheckCaption));
-  setFixedSize(DialogUnitsSize(*this, 198, 60));
-
-  auto* label = new QLabel(QString::fromUtf8(text::kCheckPleaseWait), this);
-  label->setGeometry(DialogUnitsRect(*this, 7, 7, 180, 8));
-
+    : QDialog(parent), m_currentVersion(kCurrentVersion), m_tickInterval(kTickInterval) {
+  const res::DialogTemplate& dialog = CheckUpdateTemplate();
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QString::fromUtf8(dialog.caption));
   m_progress = new QProgressBar(this);
-  m_progress->setGeometry(DialogUnitsRect(*this, 7, 21, 184, 14));
   m_progress->setRange(0, kBarSteps);
   m_progress->setValue(0);
   m_progress->setTextVisible(false);
-
-  auto* cancel = new QPushButton(QString::fromUtf8(text::kCancelButton), this);
-  cancel->setGeometry(DialogUnitsRect(*this, 72, 39, 50, 14));
-  connect(cancel, &QPushButton::clicked, this, &CCheckUpdate::reject);
+  const res::DialogBaseUnits units = BaseUnitsOf(font());
+  BuildControls(*this, dialog, units, {{kIdCheckProgress, m_progress}});
+  setFixedSize(DialogSize(dialog, units));
+  connect(Control<QPushButton>(*this, kIdCancel), &QPushButton::clicked, this,
+          &CCheckUpdate::reject);
 }
 
 CCheckUpdate::~CCheckUpdate() {
@@ -56,7 +50,7 @@ void CCheckUpdate::SetTickInterval(std::chrono::milliseconds interval) {
 
 void CCheckUpdate::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // A window manager's own re-showing (after minimising) starts nothing.
+  // The window system's own re-showing (after minimising) starts nothing.
   if (event->spontaneous() || m_check) return;
 
   m_ticks = 1;
@@ -65,7 +59,7 @@ void CCheckUpdate::showEvent(QShowEvent* event) {
   m_timerId = startTimer(m_tickInterval);
 
   m_checkResult = kCheckNoOutcome;
-  const QString host = m_host.isEmpty() ? QString::fromStdString(UpdateServerHost()) : m_host;
+  const QString host = m_host.isEmpty() ? QString::fromStdString(MakerHost()) : m_host;
   m_check = new CUpdateCheck(host, m_timeout, this);
   connect(m_check, &CUpdateCheck::Finished, this, &CCheckUpdate::OnCheckFinished);
   m_check->Start();
@@ -110,4 +104,4 @@ void CCheckUpdate::StopTimer() {
   m_timerId = 0;
 }
 
-}  // namespace lw
+}  // namespace lw::ui

@@ -1,8 +1,9 @@
-// The check dialog: a bar that creeps forward every two seconds while one
-// update check runs, closed by the check's end or at once by Cancel. The
-// object is reused for every check; each check runs on state of its own (a
-// CUpdateCheck that this dialog owns), so a cancelled check that is still
-// under way can never touch this dialog or a later check.
+// The check dialog (template 131): a bar that creeps forward every two
+// seconds while one update check runs, closed by the check's end or at once
+// by Cancel. The object is reused for every check; each check runs on state
+// of its own (a CUpdateCheck that this dialog owns and abandons on Cancel),
+// so a cancelled check that is still under way can never touch this dialog
+// or a later check.
 #pragma once
 
 #include <QDialog>
@@ -16,7 +17,7 @@
 
 class QProgressBar;
 
-namespace lw {
+namespace lw::ui {
 
 class CCheckUpdate final : public QDialog {
   Q_OBJECT
@@ -61,4 +62,4 @@ class CCheckUpdate final : public QDialog {
   QPointer<CUpdateCheck> m_check;
 };
 
-}  // namespace lw
+}  // namespace lw::ui

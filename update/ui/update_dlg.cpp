@@ -4,35 +4,30 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "update/texts.h"
-#include "update/ui/dialog_units.h"
+#include "resources/ui/dialog_builder.h"
+#include "update/ui/update_templates.h"
 
-namespace lw {
+namespace lw::ui {
 
-CUpdateDlg::CUpdateDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
-  setWindowTitle(QString::fromUtf8(text::kCheckCaption));
-  setFixedSize(DialogUnitsSize(*this, 233, 156));
-
+CUpdateDlg::CUpdateDlg(QWidget* parent) : QDialog(parent) {
+  const res::DialogTemplate& dialog = UpdateTemplate();
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QString::fromUtf8(dialog.caption));
   // Plain text only: the change list comes from the network and is shown,
   // never interpreted.
   m_edit = new QPlainTextEdit(this);
-  m_edit->setGeometry(DialogUnitsRect(*this, 7, 7, 219, 123));
   m_edit->setReadOnly(true);
   m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
   m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-
-  auto* download = new QPushButton(QString::fromUtf8(text::kDownloadButton), this);
-  download->setGeometry(DialogUnitsRect(*this, 62, 135, 50, 14));
-  download->setDefault(true);
-  connect(download, &QPushButton::clicked, this, &CUpdateDlg::accept);
-
-  auto* cancel = new QPushButton(QString::fromUtf8(text::kCancelButton), this);
-  cancel->setGeometry(DialogUnitsRect(*this, 119, 135, 50, 14));
-  cancel->setAutoDefault(false);
-  connect(cancel, &QPushButton::clicked, this, &CUpdateDlg::reject);
+  const res::DialogBaseUnits units = BaseUnitsOf(font());
+  BuildControls(*this, dialog, units, {{kIdUpdateText, m_edit}});
+  setFixedSize(DialogSize(dialog, units));
+  connect(Control<QPushButton>(*this, res::kIdOk), &QPushButton::clicked, this,
+          &CUpdateDlg::accept);
+  connect(Control<QPushButton>(*this, kIdCancel), &QPushButton::clicked, this,
+          &CUpdateDlg::reject);
 }
 
 void CUpdateDlg::showEvent(QShowEvent* event) {
@@ -40,7 +35,7 @@ void CUpdateDlg::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   m_edit->setPlainText(m_text);
   m_edit->moveCursor(QTextCursor::Start);
-  m_edit->setFocus();
+  Control<QPushButton>(*this, res::kIdOk)->setFocus();
 }
 
 void CUpdateDlg::accept() {
@@ -48,4 +43,4 @@ void CUpdateDlg::accept() {
   QDialog::accept();
 }
 
-}  // namespace lw
+}  // namespace lw::ui

@@ -1,5 +1,6 @@
-// The offer dialog: what the newer version brings, with "Загрузить" (OK)
-// and "Отмена" (Cancel). It only shows m_text; what follows is the caller's.
+// The offer dialog (template 130): what the newer version brings, with
+// "Загрузить" (OK) and "Отмена" (Cancel). It only shows m_text; what
+// follows is the caller's.
 #pragma once
 
 #include <QDialog>
@@ -7,7 +8,7 @@
 
 class QPlainTextEdit;
 
-namespace lw {
+namespace lw::ui {
 
 class CUpdateDlg final : public QDialog {
   Q_OBJECT
@@ -26,4 +27,4 @@ class CUpdateDlg final : public QDialog {
   void showEvent(QShowEvent* event) override;
 };
 
-}  // namespace lw
+}  // namespace lw::ui
