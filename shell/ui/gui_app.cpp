@@ -1,6 +1,5 @@
 #include "gui_app.h"
 
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QSettings>
@@ -44,9 +43,11 @@ CGuiApp::CGuiApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 int CGuiApp::InitInstance(const QString& source) {
   CGuiDlg window;
-  if (!source.isEmpty()) window.m_cript.SetSourcePath(QFileInfo(source).absoluteFilePath());
-  // The log-off, shutdown or restart is refused while a job runs.
+  if (!source.isEmpty()) window.OpenSourceFile(source);
+  // The log-off, shutdown or restart is refused while a job runs; the
+  // session manager is asked for the right to show the warning first.
   connect(this, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager& manager) {
+    if (window.JobActive()) manager.allowsInteraction();
     if (!window.OnQueryEndSession()) manager.cancel();
   });
   // The window's end is the program's end, even while an owner-less box is open.

@@ -301,6 +301,10 @@ bool CGuiDlg::OnQueryEndSession() {
   return false;
 }
 
+void CGuiDlg::OpenSourceFile(const QString& path) {
+  m_cript.SetSourcePath(QFileInfo(path).absoluteFilePath());
+}
+
 void CGuiDlg::CloseNow() {
   m_closing = true;
   done(0);

@@ -38,6 +38,10 @@ class CGuiDlg final : public QDialog, public CJobWindow {
   void OnCloseRequest();
   // The session is about to end: false refuses it (a job runs).
   bool OnQueryEndSession();
+  // A job runs, or its end has not been shown yet.
+  bool JobActive() { return ActivePage() != nullptr; }
+  // The file the program was started with: the Encrypt page's source.
+  void OpenSourceFile(const QString& path);
   void OnTabChanging(int item);
   void OnTabChanged(int item);
   // Menu commands.

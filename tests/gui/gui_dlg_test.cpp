@@ -62,6 +62,7 @@ class GuiDlgTest : public QObject {
   void finalStatesRestoreTheWindow_data();
   void finalStatesRestoreTheWindow();
   void helpAndWebSite();
+  void startedWithAFile();
 
  private:
   ui::CJobPage& PageOf(int kind) {
@@ -525,6 +526,15 @@ void GuiDlgTest::helpAndWebSite() {
     ::unsetenv("LOCKWEAVE_HOST");
   }
   QCOMPARE(m_prompts->m_urls.back(), QUrl("http://maker.test:8080/lockweave/Index.html"));
+}
+
+void GuiDlgTest::startedWithAFile() {
+  QDir::setCurrent(QString::fromStdString(m_dir->path()));
+  ById<QLineEdit>(m_window->m_cript, res::kIdResult)->setText("kept");
+  m_window->OpenSourceFile("sub/report.doc");
+  QCOMPARE(Text(m_window->m_cript, res::kIdSource), Path("sub/report.doc"));
+  QCOMPARE(Text(m_window->m_cript, res::kIdResult), QString("kept"));
+  QVERIFY(Text(m_window->m_decript, res::kIdSource).isEmpty());
 }
 
 QTEST_MAIN(GuiDlgTest)
