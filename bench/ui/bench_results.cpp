@@ -6,26 +6,22 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "bench/texts.h"
-#include "dialog_units.h"
+#include "bench_templates.h"
+#include "resources/ui/dialog_builder.h"
 
-namespace lw {
+namespace lw::ui {
 namespace {
 
 constexpr int kCancelResult = 2;
 
 }  // namespace
 
-CBenchResults::CBenchResults(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-  using bench_ui::DluRect;
-  setWindowTitle(QString::fromUtf8(text::kResultsTitle));
-  setFixedSize(bench_ui::DluSize(*this, 239, 156));
-
+CBenchResults::CBenchResults(QWidget* parent) : QDialog(parent) {
+  const res::DialogTemplate& dialog = BenchResultsTemplate();
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QString::fromUtf8(dialog.caption));
   m_edit = new QPlainTextEdit(this);
-  m_edit->setObjectName(QString::number(kEditId));
-  m_edit->setGeometry(DluRect(*this, 7, 7, 225, 124));
   m_edit->setReadOnly(true);
   m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
   m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -33,28 +29,22 @@ CBenchResults::CBenchResults(QWidget* parent)
   m_edit->setTabChangesFocus(true);
   // Read-only text still takes the keyboard, so that it can be selected.
   m_edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-
-  auto* copy = new QPushButton(QString::fromUtf8(text::kCopyButton), this);
-  copy->setObjectName(QString::number(kCopyId));
-  copy->setGeometry(DluRect(*this, 153, 135, 79, 14));
-  copy->setDefault(true);
-  connect(copy, &QPushButton::clicked, this, &CBenchResults::OnCopyToClipboard);
-
-  auto* ok = new QPushButton(QString::fromUtf8(text::kOkButton), this);
-  ok->setObjectName(QString::number(kOkId));
-  ok->setGeometry(DluRect(*this, 95, 135, 49, 14));
+  const res::DialogBaseUnits units = BaseUnitsOf(font());
+  BuildControls(*this, dialog, units, {{kIdBenchReport, m_edit}});
+  setFixedSize(DialogSize(dialog, units));
+  connect(Control<QPushButton>(*this, res::kIdOk), &QPushButton::clicked, this,
+          &CBenchResults::OnCopyToClipboard);
+  auto* ok = Control<QPushButton>(*this, kIdBenchCancel);
   ok->setAutoDefault(false);
   connect(ok, &QPushButton::clicked, this, &CBenchResults::reject);
-
-  // The field comes first in the tab order, then the buttons as placed.
-  setTabOrder(m_edit, copy);
-  setTabOrder(copy, ok);
 }
 
 void CBenchResults::Open() {
   setWindowModality(Qt::ApplicationModal);
   show();
 }
+
+void CBenchResults::reject() { done(kCancelResult); }
 
 void CBenchResults::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -65,12 +55,10 @@ void CBenchResults::showEvent(QShowEvent* event) {
   m_edit->setFocus();
 }
 
-void CBenchResults::reject() { done(kCancelResult); }
-
 void CBenchResults::OnCopyToClipboard() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboard == nullptr) return;
   clipboard->setText(QString::fromStdU16String(m_text));
 }
 
-}  // namespace lw
+}  // namespace lw::ui

@@ -8,16 +8,12 @@
 
 class QPlainTextEdit;
 
-namespace lw {
+namespace lw::ui {
 
 class CBenchResults final : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kEditId = 1002;
-  static constexpr int kCopyId = 1;
-  static constexpr int kOkId = 2;
-
   explicit CBenchResults(QWidget* parent = nullptr);
 
   // Shows m_text, modal; finished() follows when it ends.
@@ -36,4 +32,4 @@ class CBenchResults final : public QDialog {
   void showEvent(QShowEvent* event) override;
 };
 
-}  // namespace lw
+}  // namespace lw::ui

@@ -4,7 +4,7 @@
 #include "cipher/stream_result.h"
 #include "please_wait.h"
 
-namespace lw {
+namespace lw::ui {
 
 bool BeginBenchmark(const BenchmarkParts& parts, CPleaseWait& wait,
                     const BenchmarkOptions& options) {
@@ -24,4 +24,4 @@ void EndBenchmark(int64_t result, CPleaseWait& wait, CBenchResults& results,
   results.Open();
 }
 
-}  // namespace lw
+}  // namespace lw::ui

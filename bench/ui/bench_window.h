@@ -9,7 +9,7 @@
 
 #include "bench/benchmark.h"
 
-namespace lw {
+namespace lw::ui {
 
 class CBenchResults;
 class CPleaseWait;
@@ -22,4 +22,4 @@ bool BeginBenchmark(const BenchmarkParts& parts, CPleaseWait& wait,
 void EndBenchmark(int64_t result, CPleaseWait& wait, CBenchResults& results,
                   const std::string& benchDir);
 
-}  // namespace lw
+}  // namespace lw::ui

@@ -1,14 +1,13 @@
 #include "please_wait.h"
 
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 
-#include "bench/texts.h"
-#include "dialog_units.h"
+#include "bench_templates.h"
+#include "resources/ui/dialog_builder.h"
 
-namespace lw {
+namespace lw::ui {
 namespace {
 
 constexpr int kBarMaximum = 100;
@@ -16,25 +15,19 @@ constexpr int kCancelResult = 2;
 
 }  // namespace
 
-CPleaseWait::CPleaseWait(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-  using bench_ui::DluRect;
-  setWindowTitle(QString::fromUtf8(text::kPleaseWaitTitle));
-  setFixedSize(bench_ui::DluSize(*this, 186, 59));
-
-  auto* label = new QLabel(QString::fromUtf8(text::kPleaseWait), this);
-  label->setGeometry(DluRect(*this, 7, 7, 94, 8));
-
+CPleaseWait::CPleaseWait(QWidget* parent) : QDialog(parent) {
+  const res::DialogTemplate& dialog = PleaseWaitTemplate();
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QString::fromUtf8(dialog.caption));
   m_progress = new QProgressBar(this);
-  m_progress->setObjectName(QString::number(kBarId));
-  m_progress->setGeometry(DluRect(*this, 7, 20, 172, 14));
   m_progress->setRange(0, kBarMaximum);
+  m_progress->setValue(0);
   m_progress->setTextVisible(false);
-
-  m_cancelButton = new QPushButton(QString::fromUtf8(text::kCancelButton), this);
-  m_cancelButton->setObjectName(QString::number(kCancelResult));
-  m_cancelButton->setGeometry(DluRect(*this, 66, 38, 50, 14));
+  const res::DialogBaseUnits units = BaseUnitsOf(font());
+  BuildControls(*this, dialog, units, {{kIdBenchProgress, m_progress}});
+  setFixedSize(DialogSize(dialog, units));
+  m_cancelButton = Control<QPushButton>(*this, kIdBenchCancel);
   connect(m_cancelButton, &QPushButton::clicked, this, &CPleaseWait::reject);
 }
 
@@ -61,4 +54,4 @@ void CPleaseWait::reject() {
   m_cancelButton->setEnabled(false);
 }
 
-}  // namespace lw
+}  // namespace lw::ui

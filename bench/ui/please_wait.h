@@ -11,14 +11,12 @@
 class QProgressBar;
 class QPushButton;
 
-namespace lw {
+namespace lw::ui {
 
 class CPleaseWait final : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kBarId = 1011;
-
   explicit CPleaseWait(QWidget* parent = nullptr);
 
   // Opens the dialog, modal, for the run that cancel stops; the bar at 0.
@@ -39,4 +37,4 @@ class CPleaseWait final : public QDialog {
   QPushButton* m_cancelButton = nullptr;
 };
 
-}  // namespace lw
+}  // namespace lw::ui

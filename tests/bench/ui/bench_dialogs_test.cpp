@@ -13,6 +13,7 @@
 
 #include "bench/benchmark.h"
 #include "bench/ui/bench_results.h"
+#include "bench/ui/bench_templates.h"
 #include "bench/ui/bench_window.h"
 #include "bench/ui/please_wait.h"
 #include "cipher/cipher_core.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 using Names = std::vector<std::string>;
+using ui::CBenchResults;
+using ui::CPleaseWait;
 
 class GuiEnvironment final : public ::testing::Environment {
  public:
@@ -57,7 +60,7 @@ class WindowHost final : public CJobHost {
             m_wait.SetPosition(
                 static_cast<int>(static_cast<double>(lParam) * g_sourceChannel.ProgressStep()));
           } else if (message == WM_WORKDONE) {
-            EndBenchmark(lParam, m_wait, m_results, m_benchDir);
+            ui::EndBenchmark(lParam, m_wait, m_results, m_benchDir);
           }
         },
         Qt::QueuedConnection);
@@ -88,7 +91,7 @@ class BenchDialogs : public ::testing::Test {
     return {host, cancel, cpu, cluster, benchDir, results.m_text, thread};
   }
   bool Begin(uint64_t size) {
-    return BeginBenchmark(Parts(), wait, {size, dir.path()});
+    return ui::BeginBenchmark(Parts(), wait, {size, dir.path()});
   }
   std::string File(const char* name) { return dir / name; }
 
@@ -116,11 +119,12 @@ TEST_F(BenchDialogs, CompleteRunShowsTheBarThenTheReportAndCleansUpAfterIt) {
   ASSERT_TRUE(Begin(uint64_t{kBufferSize} * 2 + 100));
   EXPECT_TRUE(wait.isVisible());
   EXPECT_TRUE(wait.isModal());
+  EXPECT_EQ(wait.m_progress->value(), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return results.isVisible(); }, kWaitMs));
 
   EXPECT_FALSE(wait.isVisible());
   EXPECT_EQ(waitResult, 0);
-  EXPECT_EQ(positions, (std::vector<int>{0, 49, 99}));
+  EXPECT_EQ(positions, (std::vector<int>{49, 99}));
   EXPECT_TRUE(host.notes.empty());
   // While the report is open, all three files are there.
   EXPECT_EQ(dir.List(), (Names{kBenchLogName, kBenchResultName, kBenchSourceName}));
@@ -140,7 +144,7 @@ TEST_F(BenchDialogs, CompleteRunShowsTheBarThenTheReportAndCleansUpAfterIt) {
 
   int resultsResult = -1;
   QObject::connect(&results, &QDialog::finished, [&](int result) { resultsResult = result; });
-  QTest::mouseClick(results.findChild<QPushButton*>(QString::number(CBenchResults::kOkId)),
+  QTest::mouseClick(results.findChild<QPushButton*>(QString::number(ui::kIdBenchCancel)),
                     Qt::LeftButton);
   EXPECT_FALSE(results.isVisible());
   EXPECT_EQ(resultsResult, 2);
@@ -153,7 +157,7 @@ TEST_F(BenchDialogs, CancelClosesTheWaitDialogOnceTheWorkerStopped) {
   QObject::connect(&wait, &QDialog::finished, [&](int result) { waitResult = result; });
   window.show();
   ASSERT_TRUE(Begin(uint64_t{kBufferSize} * 4));
-  auto* cancelButton = wait.findChild<QPushButton*>(QStringLiteral("2"));
+  auto* cancelButton = wait.findChild<QPushButton*>(QString::number(ui::kIdBenchCancel));
   ASSERT_NE(cancelButton, nullptr);
   QTest::mouseClick(cancelButton, Qt::LeftButton);
   EXPECT_FALSE(cancelButton->isEnabled());
