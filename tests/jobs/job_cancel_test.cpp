@@ -1,4 +1,8 @@
+#include <chrono>
+#include <functional>
 #include <future>
+#include <thread>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +97,35 @@ TEST_F(JobsCancel, NoLetsTheJobFinish) {
     } else {
       EXPECT_EQ(ReadFile(out), plain);
     }
+  }
+}
+
+TEST_F(JobsCancel, DestinationThatCannotBeDeletedEndsWithState3) {
+  for (const JobKind kind : kKinds) {
+    SCOPED_TRACE(KindName(kind));
+    const std::string out = dir / "out";
+    host.Clear();
+    CJob job(kind, host);
+    job.m_cancelEvent.Hold();
+    JobFields fields = Typed(Source(kind), out);
+    ASSERT_TRUE(job.Start(fields));
+    ASSERT_TRUE(Eventually([&] { return FileExists(out); }));
+    // The destination's name now belongs to a folder, which unlink cannot remove.
+    ASSERT_EQ(::unlink(out.c_str()), 0);
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    host.Answer(BoxAnswer::Yes);
+    EXPECT_TRUE(job.AskCancel());
+    job.WaitForWorker();
+    ExpectLifecycle(kind, true, host);
+    EXPECT_EQ(host.JobStates().back(), kJobEnded);
+    EXPECT_EQ(DescribeAll(host),
+              (std::vector<std::string>{
+                  CancelQuestion(kind),
+                  Describe({text::kCannotDeleteResult, text::kCaptionError, BoxIcon::Error,
+                            BoxButtons::Ok, BoxOwner::Page},
+                           false)}));
+    EXPECT_EQ(ReadFile(Source(kind)), Content(kind));
+    ASSERT_EQ(::rmdir(out.c_str()), 0);
   }
 }
 

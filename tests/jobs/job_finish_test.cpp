@@ -1,8 +1,8 @@
 #include <chrono>
 #include <functional>
-#include <grp.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,15 +20,6 @@ constexpr JobKind kKinds[] = {JobKind::Encryption, JobKind::Decryption};
 
 const char* KindName(JobKind kind) {
   return kind == JobKind::Encryption ? "encryption" : "decryption";
-}
-
-// Waits (bounded) for something the worker does on its own.
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 30000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
 }
 
 class JobsFinish : public ::testing::Test {
@@ -63,30 +54,41 @@ TEST_F(JobsFinish, RoundTripsToAResultAndInPlace) {
 }
 
 TEST_F(JobsFinish, InPlaceGoesThroughTheSmallestFreeTemporaryName) {
-  WriteFile(dir / "plain.tmp0", Bytes{'k', 'e', 'e', 'p'});
-  ::mkdir((dir / "plain.tmp1").c_str(), 0755);
-  for (const JobKind kind : kKinds) {
-    SCOPED_TRACE(KindName(kind));
-    host.Clear();
-    CJob job(kind, host);
-    job.m_cancelEvent.Hold();  // stops the worker at its first cancel poll
-    JobFields fields = Typed(dir / "plain", "");
-    ASSERT_TRUE(job.Start(fields));
-    EXPECT_TRUE(job.IsRunning());
-    EXPECT_TRUE(Eventually([&] { return FileExists(dir / "plain.tmp2"); }));
-    job.m_cancelEvent.Release();
-    job.WaitForWorker();
-    ExpectLifecycle(kind, true, host);
-    EXPECT_EQ(host.JobStates().back(), kJobDone);
-    if (kind == JobKind::Encryption) {
-      EXPECT_EQ(ReadFile(dir / "plain").size(), container.size());
-    } else {
-      EXPECT_EQ(ReadFile(dir / "plain"), plain);
+  const struct {
+    const char* expected;
+    std::vector<std::string> listing;  // after the job
+  } cases[] = {
+      {"plain.tmp0", {"container", "plain"}},
+      // A file or a folder of that name is taken; neither is touched.
+      {"plain.tmp2", {"container", "plain", "plain.tmp0", "plain.tmp1"}},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.expected) == "plain.tmp2") {
+      WriteFile(dir / "plain.tmp0", Bytes{'k', 'e', 'e', 'p'});
+      ::mkdir((dir / "plain.tmp1").c_str(), 0755);
     }
-    EXPECT_EQ(ReadFile(dir / "plain.tmp0"), (Bytes{'k', 'e', 'e', 'p'}));
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"container", "plain", "plain.tmp0",
-                                                    "plain.tmp1"}));
+    for (const JobKind kind : kKinds) {
+      SCOPED_TRACE(std::string(KindName(kind)) + " through " + c.expected);
+      host.Clear();
+      CJob job(kind, host);
+      job.m_cancelEvent.Hold();  // stops the worker at its first cancel poll
+      JobFields fields = Typed(dir / "plain", "");
+      ASSERT_TRUE(job.Start(fields));
+      EXPECT_TRUE(job.IsRunning());
+      EXPECT_TRUE(Eventually([&] { return FileExists(dir / c.expected); }));
+      job.m_cancelEvent.Release();
+      job.WaitForWorker();
+      ExpectLifecycle(kind, true, host);
+      EXPECT_EQ(host.JobStates().back(), kJobDone);
+      if (kind == JobKind::Encryption) {
+        EXPECT_EQ(ReadFile(dir / "plain").size(), container.size());
+      } else {
+        EXPECT_EQ(ReadFile(dir / "plain"), plain);
+      }
+      EXPECT_EQ(dir.List(), c.listing);
+    }
   }
+  EXPECT_EQ(ReadFile(dir / "plain.tmp0"), (Bytes{'k', 'e', 'e', 'p'}));
 }
 
 TEST_F(JobsFinish, ReplacedSourceKeepsItsPermissionBits) {
@@ -98,6 +100,35 @@ TEST_F(JobsFinish, ReplacedSourceKeepsItsPermissionBits) {
     EXPECT_EQ(PermissionBits(dir / "plain"), 0640u);
   }
   EXPECT_EQ(ReadFile(dir / "plain"), plain);
+}
+
+TEST_F(JobsFinish, SourceThatCannotBeReplacedKeepsItsContentAndLeavesNoTemporaryFile) {
+  for (const JobKind kind : kKinds) {
+    SCOPED_TRACE(KindName(kind));
+    const std::string source = kind == JobKind::Encryption ? dir / "plain" : dir / "container";
+    const Bytes content = ReadFile(source);
+    host.Clear();
+    CJob job(kind, host);
+    job.m_cancelEvent.Hold();
+    JobFields fields = Typed(source, "");
+    ASSERT_TRUE(job.Start(fields));
+    ASSERT_TRUE(Eventually([&] { return FileExists(source + ".tmp0"); }));
+    // While the job runs, the source's name comes to belong to a folder.
+    ASSERT_EQ(::rename(source.c_str(), (dir / "moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(source.c_str(), 0755), 0);
+    job.m_cancelEvent.Release();
+    job.WaitForWorker();
+    ExpectLifecycle(kind, true, host);
+    EXPECT_EQ(host.JobStates().back(), kJobEnded);
+    EXPECT_EQ(DescribeAll(host),
+              std::vector<std::string>{Describe({text::kCannotReplace, text::kCaptionError,
+                                                 BoxIcon::Error, BoxButtons::Ok, BoxOwner::Page},
+                                                false)});
+    EXPECT_EQ(ReadFile(dir / "moved"), content);
+    EXPECT_FALSE(FileExists(source + ".tmp0"));
+    ASSERT_EQ(::rmdir(source.c_str()), 0);
+    ASSERT_EQ(::rename((dir / "moved").c_str(), source.c_str()), 0);
+  }
 }
 
 TEST_F(JobsFinish, DeleteSourceOptionWorksOnlyOutsideInPlace) {
@@ -133,33 +164,6 @@ TEST_F(JobsFinish, DeleteSourceOptionWorksOnlyOutsideInPlace) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"container", "plain"}));
 }
 
-// Runs body in a child process as an ordinary user (root may delete files from
-// a read-only folder); returns what body returned, or "" when it could not run.
-std::string AsOrdinaryUser(const std::function<std::string()>& body) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                             ::setuid(65534) != 0)) {
-      ::_exit(2);
-    }
-    const std::string report = body();
-    const ssize_t written = ::write(channel[1], report.data(), report.size());
-    ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::string report;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = ::read(channel[0], chunk, sizeof chunk)) > 0) report.append(chunk, got);
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : "";
-}
-
 TEST_F(JobsFinish, SourceThatCannotBeDeletedGivesTheWarningAndKeepsTheResult) {
   const std::string from = dir / "from";
   const std::string to = dir / "to";
@@ -169,7 +173,7 @@ TEST_F(JobsFinish, SourceThatCannotBeDeletedGivesTheWarningAndKeepsTheResult) {
   WriteFile(from + "/container", container);
   if (::geteuid() == 0) {
     for (const std::string& path : {dir.path(), from, to, from + "/plain", from + "/container"}) {
-      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(path.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
     }
   }
   ASSERT_EQ(::chmod(from.c_str(), 0555), 0);
@@ -178,7 +182,7 @@ TEST_F(JobsFinish, SourceThatCannotBeDeletedGivesTheWarningAndKeepsTheResult) {
     const bool encrypting = kind == JobKind::Encryption;
     const std::string source = from + (encrypting ? "/plain" : "/container");
     const std::string result = to + (encrypting ? "/container" : "/plain");
-    const std::string report = AsOrdinaryUser([&] {
+    const std::string report = InChildProcess(true, [&] {
       RecordingHost child;
       JobFields fields = Typed(source, result);
       fields.deleteSource = true;
@@ -200,6 +204,49 @@ TEST_F(JobsFinish, SourceThatCannotBeDeletedGivesTheWarningAndKeepsTheResult) {
       EXPECT_EQ(ReadFile(result).size(), container.size());
     } else {
       EXPECT_EQ(ReadFile(result), plain);
+    }
+  }
+}
+
+// Runs a job in a child process whose file size limit makes the destination's
+// writes fail part way; returns the final state and the boxes, one a line.
+std::string RunWithFileSizeLimit(JobKind kind, const JobFields& fields, rlim_t limit) {
+  return InChildProcess(false, [&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return std::string();
+    RecordingHost child;
+    JobFields copy = fields;
+    CJob job(kind, child);
+    if (!job.Start(copy)) return std::string("not started");
+    job.WaitForWorker();
+    std::string text = std::to_string(child.JobStates().back());
+    for (const std::string& box : DescribeAll(child)) text += "\n" + box;
+    return text;
+  });
+}
+
+TEST_F(JobsFinish, WriteFailureNeitherReplacesNorDeletesTheSource) {
+  constexpr rlim_t kLimit = 4096;
+  const Bytes large = RandomBytes(100000, 7);
+  WriteFile(dir / "large", large);
+  Encrypt(dir / "large", dir / "large.lw");
+  const Bytes largeContainer = ReadFile(dir / "large.lw");
+  for (const JobKind kind : kKinds) {
+    for (const bool inPlace : {true, false}) {
+      const bool encrypting = kind == JobKind::Encryption;
+      SCOPED_TRACE(std::string(KindName(kind)) + (inPlace ? " in place" : " to a result"));
+      const std::string source = encrypting ? dir / "large" : dir / "large.lw";
+      const std::string destination = inPlace ? source + ".tmp0" : dir / "out";
+      JobFields fields = Typed(source, inPlace ? "" : dir / "out");
+      fields.deleteSource = true;
+      const std::string report = RunWithFileSizeLimit(kind, fields, kLimit);
+      EXPECT_EQ(report, "3\n" + (encrypting ? EngineError(text::kEncryptWriteFailed, BoxIcon::None)
+                                            : EngineError(text::kDecryptWriteFailed)));
+      EXPECT_EQ(ReadFile(source), encrypting ? large : largeContainer);
+      // What was written so far stays for the user to judge.
+      EXPECT_EQ(ReadFile(destination).size(), kLimit);
+      ASSERT_EQ(::unlink(destination.c_str()), 0);
     }
   }
 }

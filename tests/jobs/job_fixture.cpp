@@ -1,9 +1,13 @@
 #include "job_fixture.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <grp.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -153,6 +157,41 @@ mode_t PermissionBits(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return 0;
   return info.st_mode & 07777;
+}
+
+std::string InChildProcess(bool asOrdinaryUser, const std::function<std::string()>& body) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "";
+  const pid_t child = ::fork();
+  if (child < 0) return "";
+  if (child == 0) {
+    ::close(channel[0]);
+    if (asOrdinaryUser && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0)) {
+      ::_exit(2);
+    }
+    const std::string report = body();
+    const ssize_t written = ::write(channel[1], report.data(), report.size());
+    ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string report;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = ::read(channel[0], chunk, sizeof chunk)) > 0) report.append(chunk, got);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : "";
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace lw::test

@@ -4,7 +4,9 @@
 // running flag lowered, both channels closed), and boxes in a comparable form.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "jobs/job.h"
@@ -52,5 +54,14 @@ void Encrypt(const std::string& plain, const std::string& container,
              const std::u16string& password = u"secret");
 
 mode_t PermissionBits(const std::string& path);
+
+// Runs body in a forked child (as an ordinary user when asked: root may
+// delete from a read-only folder) and returns what body returned, or "" when
+// the child could not do so. Nothing the child changes reaches this process.
+inline constexpr uid_t kOrdinaryUser = 65534;  // "nobody"
+std::string InChildProcess(bool asOrdinaryUser, const std::function<std::string()>& body);
+
+// Waits, within a generous bound, for something the worker does on its own.
+bool Eventually(const std::function<bool()>& condition);
 
 }  // namespace lw::test

@@ -1,4 +1,6 @@
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,6 +168,19 @@ TEST_F(JobsPasswordFile, FailedGenerationReportsAndLeavesNoFile) {
   struct stat info {};
   ASSERT_EQ(::stat((dir / "folder").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
+
+  // Created, then the write fails part way: no half key is left behind.
+  const std::string path = dir / "half.pas";
+  const std::string report = InChildProcess(false, [&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{8, 8};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return std::string();
+    RecordingHost child;
+    const bool generated = GeneratePasswordFile(path, child);
+    return std::string(generated ? "generated" : "failed") + "\n" + DescribeAll(child).at(0);
+  });
+  EXPECT_EQ(report, "failed\n" + StartError(text::kSaveFailed, BoxOwner::Page));
+  EXPECT_FALSE(FileExists(path));
 }
 
 TEST_F(JobsPasswordFile, GeneratedFileEncryptsAndDecrypts) {
