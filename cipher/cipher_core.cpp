@@ -34,14 +34,19 @@ void ExpandSchedule(const uint8_t key[16], uint32_t* w) {
   }
 }
 
-// The wide keys mirror g_roundKeys whenever the MMX path may run.
+// The wide keys mirror g_roundKeys whenever the MMX path can run, chosen or
+// forced; the other paths read g_roundKeys as it is.
 void MirrorWideKeys() {
-  if (g_simdVendorOk.load() == 1 && g_sse2Usable.load() == 1) WidenRoundKeys(g_roundKeys);
+  if (BlockPathAvailable(BlockPath::Simd)) WidenRoundKeys(g_roundKeys);
 }
 
 }  // namespace
 
-CCipherCore::CCipherCore() : m_roundKeys(g_roundKeys), m_header{} { DetectSimdSupport(); }
+CCipherCore::CCipherCore() : m_roundKeys(g_roundKeys), m_header{} {
+  DetectSimdSupport();
+  // Fix the block path now, before any other thread exists.
+  ActiveBlockPath();
+}
 
 void CCipherCore::ExpandEncryptKey(const uint8_t key[16]) {
   ExpandSchedule(key, m_roundKeys);
@@ -68,6 +73,12 @@ void CCipherCore::EncryptBlock(uint8_t* block) { plain::EncryptBlock(m_roundKeys
 void CCipherCore::DecryptBlock(uint8_t* block) { plain::DecryptBlock(m_roundKeys, block); }
 void CCipherCore::EncryptBlockSimd(uint8_t* block) { lw::EncryptBlocks(BlockPath::Simd, block, 1); }
 void CCipherCore::DecryptBlockSimd(uint8_t* block) { lw::DecryptBlocks(BlockPath::Simd, block, 1); }
+void CCipherCore::EncryptBlockHardware(uint8_t* block) {
+  lw::EncryptBlocks(BlockPath::Hardware, block, 1);
+}
+void CCipherCore::DecryptBlockHardware(uint8_t* block) {
+  lw::DecryptBlocks(BlockPath::Hardware, block, 1);
+}
 
 void CCipherCore::SetHeaderBlock(const uint8_t header[16]) { std::memcpy(m_header, header, 16); }
 

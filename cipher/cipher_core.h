@@ -37,6 +37,9 @@ class CCipherCore {
   void DecryptBlock(uint8_t* block);
   void EncryptBlockSimd(uint8_t* block);
   void DecryptBlockSimd(uint8_t* block);
+  // The hardware path's back end in force (the processor must have it).
+  void EncryptBlockHardware(uint8_t* block);
+  void DecryptBlockHardware(uint8_t* block);
   // Forgets the expanded key once a job no longer needs it.
   void WipeKeys();
 

@@ -11,6 +11,12 @@ namespace lw {
 extern std::atomic<uint8_t> g_simdVendorOk;
 // 1 when the processor reports SSE2 and the operating system executes SSE.
 extern std::atomic<uint8_t> g_sse2Usable;
+// 1 when the processor has the AES instructions and they execute here.
+extern std::atomic<uint8_t> g_aesniUsable;
+// 1 when the AES instructions also work on 256-bit (AVX2) or 512-bit (AVX-512)
+// registers and the operating system saves those registers (OSXSAVE, XCR0).
+extern std::atomic<uint8_t> g_vaes256Usable;
+extern std::atomic<uint8_t> g_vaes512Usable;
 
 void DetectSimdSupport();
 
@@ -32,5 +38,21 @@ struct SimdFlags {
 };
 SimdFlags DecideSimdFlags(bool hasCpuid, const char vendorFirstFour[4], uint32_t leaf1Edx,
                           bool sseExecutes);
+
+// What the hardware path needs to know, as CPUID and XGETBV report it.
+struct HardwareFacts {
+  bool sseUsable = false;    // the SSE flag above
+  uint32_t leaf1Ecx = 0;     // CPUID 1
+  uint32_t leaf7Ebx = 0;     // CPUID 7, subleaf 0
+  uint32_t leaf7Ecx = 0;
+  uint64_t xcr0 = 0;         // read only when leaf1Ecx reports OSXSAVE
+  bool aesExecutes = false;  // an AES instruction ran without a fault
+};
+struct HardwareFlags {
+  uint8_t aesni = 0;
+  uint8_t vaes256 = 0;
+  uint8_t vaes512 = 0;
+};
+HardwareFlags DecideHardwareFlags(const HardwareFacts& facts);
 
 }  // namespace lw

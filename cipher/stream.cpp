@@ -23,6 +23,10 @@ void Report(CJobHost& host, const char* message, BoxIcon icon) {
 
 StreamResult CCipherCore::EncryptStreamOn(BlockPath path, CJobHost& host, CCancelEvent& cancel,
                                           CFileChannel& result, CFileChannel& source) {
+  if (const char* refusal = BlockPathRefusalFor(path)) {
+    Report(host, refusal, BoxIcon::Error);
+    return Refused;
+  }
   uint8_t* const buffer = m_buffer;
   if (!source.ReadBuffer(buffer, m_readCount)) {
     Report(host, text::kReadFailed, BoxIcon::Error);
@@ -70,6 +74,10 @@ StreamResult CCipherCore::EncryptStreamOn(BlockPath path, CJobHost& host, CCance
 
 StreamResult CCipherCore::DecryptStreamOn(BlockPath path, CJobHost& host, CCancelEvent& cancel,
                                           CFileChannel& result, CFileChannel& source) {
+  if (const char* refusal = BlockPathRefusalFor(path)) {
+    Report(host, refusal, BoxIcon::Error);
+    return Refused;
+  }
   uint8_t* const buffer = m_buffer;
   if (!source.ReadCount(buffer, m_readCount, kBlockSize) || m_readCount != kBlockSize) {
     Report(host, text::kReadFailed, BoxIcon::Error);

@@ -1,4 +1,4 @@
-// Throughput of each block path over the engine's own 25 MiB work buffer, and
+// Throughput of each block path (and of each hardware back end) over the engine's own 25 MiB work buffer, and
 // of OpenSSL's EVP AES-128-ECB (no padding) over the same buffer in the same
 // process, so the two can be compared as a ratio measured side by side.
 #include <benchmark/benchmark.h>
@@ -50,6 +50,25 @@ void EnginePath(benchmark::State& state, BlockPath path, bool encrypt) {
   Finish(state);
 }
 
+void HardwareBackEnd(benchmark::State& state, lw::HardwareBackEnd backEnd, bool encrypt) {
+  FillBuffer();
+  if (encrypt) {
+    g_cipherCore.ExpandEncryptKey(kKey);
+  } else {
+    g_cipherCore.ExpandDecryptKey(kKey);
+  }
+  uint8_t* buffer = g_cipherCore.Buffer();
+  for (auto _ : state) {
+    if (encrypt) {
+      lw::EncryptBlocksHardware(backEnd, buffer, kBlocks);
+    } else {
+      lw::DecryptBlocksHardware(backEnd, buffer, kBlocks);
+    }
+    benchmark::ClobberMemory();
+  }
+  Finish(state);
+}
+
 void OpenSsl(benchmark::State& state, bool encrypt) {
   FillBuffer();
   uint8_t* buffer = g_cipherCore.Buffer();
@@ -88,6 +107,18 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
   }
+  // Every hardware back end the processor has, not only the one the ladder picks.
+  for (const auto backEnd : {lw::HardwareBackEnd::Aesni, lw::HardwareBackEnd::Vaes256,
+                             lw::HardwareBackEnd::Vaes512}) {
+    if (!lw::HardwareBackEndAvailable(backEnd)) continue;
+    for (const bool encrypt : {true, false}) {
+      const std::string name = std::string(encrypt ? "Encrypt/hardware-" : "Decrypt/hardware-") +
+                               lw::HardwareBackEndName(backEnd);
+      benchmark::RegisterBenchmark(name.c_str(), HardwareBackEnd, backEnd, encrypt)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  std::printf("Active block path: %s\n", lw::BlockPathName(lw::ActiveBlockPath()));
   for (const bool encrypt : {true, false}) {
     benchmark::RegisterBenchmark(encrypt ? "Encrypt/openssl-evp" : "Decrypt/openssl-evp", OpenSsl,
                                  encrypt)
