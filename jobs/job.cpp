@@ -1,7 +1,9 @@
 #include "job.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -155,12 +157,15 @@ bool CJob::Start(JobFields& fields) {
   }
 
   Plan plan;
-  plan.source = source;
+  // Through a symbolic link the job acts on the file behind it: replacing or
+  // deleting the link itself would leave the plain text in place.
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(source.c_str(), nullptr), &::free);
+  plan.source = real ? std::string(real.get()) : source;
   plan.deleteSource = fields.deleteSource;
   plan.sourceFile = sourceFile;
   plan.inPlace = fields.resultPath.empty() || fields.resultPath == source;
   if (plan.inPlace) {
-    plan.destination = FreeTemporaryName(source);
+    plan.destination = FreeTemporaryName(plan.source);
   } else {
     plan.destination = fields.resultPath;
     if (fromFile && IsFile(plan.destination, keyFile)) {
