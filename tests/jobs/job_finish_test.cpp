@@ -76,6 +76,8 @@ TEST_F(JobsFinish, InPlaceGoesThroughTheSmallestFreeTemporaryName) {
       ASSERT_TRUE(job.Start(fields));
       EXPECT_TRUE(job.IsRunning());
       EXPECT_TRUE(Eventually([&] { return FileExists(dir / c.expected); }));
+      // It may hold plain text: private until it takes the source's place.
+      EXPECT_EQ(PermissionBits(dir / c.expected), 0600u);
       job.m_cancelEvent.Release();
       job.WaitForWorker();
       ExpectLifecycle(kind, true, host);
@@ -102,32 +104,98 @@ TEST_F(JobsFinish, ReplacedSourceKeepsItsPermissionBits) {
   EXPECT_EQ(ReadFile(dir / "plain"), plain);
 }
 
-TEST_F(JobsFinish, SourceThatCannotBeReplacedKeepsItsContentAndLeavesNoTemporaryFile) {
+// What happens to the source's name while an in-place job runs.
+TEST_F(JobsFinish, InPlaceReplacesOnlyTheFileItStartedWith) {
+  const Bytes other = {'n', 'e', 'w'};
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> meanwhile;
+    int64_t state;
+    const Bytes* atName;  // content under the source's name afterwards; nullptr: a folder
+  } cases[] = {
+      {"a folder took the name",
+       [](const std::string& source) { ASSERT_EQ(::mkdir(source.c_str(), 0755), 0); }, kJobEnded,
+       nullptr},
+      {"another file was saved under the name",
+       [&](const std::string& source) { WriteFile(source, other); }, kJobEnded, &other},
+      {"the name was left empty", [](const std::string&) {}, kJobDone, nullptr},
+  };
   for (const JobKind kind : kKinds) {
-    SCOPED_TRACE(KindName(kind));
-    const std::string source = kind == JobKind::Encryption ? dir / "plain" : dir / "container";
-    const Bytes content = ReadFile(source);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(KindName(kind)) + ", " + c.name);
+      const bool encrypting = kind == JobKind::Encryption;
+      const std::string source = encrypting ? dir / "plain" : dir / "container";
+      const Bytes content = ReadFile(source);
+      host.Clear();
+      CJob job(kind, host);
+      job.m_cancelEvent.Hold();
+      JobFields fields = Typed(source, "");
+      ASSERT_TRUE(job.Start(fields));
+      ASSERT_TRUE(Eventually([&] { return FileExists(source + ".tmp0"); }));
+      ASSERT_EQ(::rename(source.c_str(), (dir / "moved").c_str()), 0);
+      c.meanwhile(source);
+      job.m_cancelEvent.Release();
+      job.WaitForWorker();
+      ExpectLifecycle(kind, true, host);
+      EXPECT_EQ(host.JobStates().back(), c.state);
+      EXPECT_EQ(ReadFile(dir / "moved"), content);
+      EXPECT_FALSE(FileExists(source + ".tmp0"));
+      if (c.state == kJobDone) {
+        EXPECT_TRUE(host.Boxes().empty());
+        // The result takes the free name.
+        if (encrypting) {
+          EXPECT_EQ(ReadFile(source).size(), container.size());
+        } else {
+          EXPECT_EQ(ReadFile(source), plain);
+        }
+        ASSERT_EQ(::unlink(source.c_str()), 0);
+      } else {
+        EXPECT_EQ(DescribeAll(host),
+                  std::vector<std::string>{Describe({text::kCannotReplace, text::kCaptionError,
+                                                     BoxIcon::Error, BoxButtons::Ok,
+                                                     BoxOwner::Page},
+                                                    false)});
+        if (c.atName != nullptr) {
+          EXPECT_EQ(ReadFile(source), *c.atName);
+          ASSERT_EQ(::unlink(source.c_str()), 0);
+        } else {
+          ASSERT_EQ(::rmdir(source.c_str()), 0);
+        }
+      }
+      ASSERT_EQ(::rename((dir / "moved").c_str(), source.c_str()), 0);
+    }
+  }
+}
+
+// Through a symbolic link the user names the file behind it. Replacing or
+// deleting the link itself would report success and leave the plain text.
+TEST_F(JobsFinish, SourceNamedThroughASymbolicLinkIsTheFileBehindIt) {
+  const std::string link = dir / "link";
+  ASSERT_EQ(::symlink("plain", link.c_str()), 0);
+  const auto isLink = [&] {
+    struct stat info {};
+    return ::lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  };
+  {
+    SCOPED_TRACE("in place");
+    ASSERT_EQ(RunJob(JobKind::Encryption, Typed(link, ""), host), kJobDone);
+    EXPECT_TRUE(isLink());
+    EXPECT_EQ(ReadFile(dir / "plain").size(), container.size());
     host.Clear();
-    CJob job(kind, host);
-    job.m_cancelEvent.Hold();
-    JobFields fields = Typed(source, "");
-    ASSERT_TRUE(job.Start(fields));
-    ASSERT_TRUE(Eventually([&] { return FileExists(source + ".tmp0"); }));
-    // While the job runs, the source's name comes to belong to a folder.
-    ASSERT_EQ(::rename(source.c_str(), (dir / "moved").c_str()), 0);
-    ASSERT_EQ(::mkdir(source.c_str(), 0755), 0);
-    job.m_cancelEvent.Release();
-    job.WaitForWorker();
-    ExpectLifecycle(kind, true, host);
-    EXPECT_EQ(host.JobStates().back(), kJobEnded);
-    EXPECT_EQ(DescribeAll(host),
-              std::vector<std::string>{Describe({text::kCannotReplace, text::kCaptionError,
-                                                 BoxIcon::Error, BoxButtons::Ok, BoxOwner::Page},
-                                                false)});
-    EXPECT_EQ(ReadFile(dir / "moved"), content);
-    EXPECT_FALSE(FileExists(source + ".tmp0"));
-    ASSERT_EQ(::rmdir(source.c_str()), 0);
-    ASSERT_EQ(::rename((dir / "moved").c_str(), source.c_str()), 0);
+    ASSERT_EQ(RunJob(JobKind::Decryption, Typed(link, ""), host), kJobDone);
+    EXPECT_TRUE(isLink());
+    EXPECT_EQ(ReadFile(dir / "plain"), plain);
+  }
+  {
+    SCOPED_TRACE("delete source");
+    ::unlink(link.c_str());
+    WriteFile(dir / "plain", plain);
+    ASSERT_EQ(::symlink("plain", link.c_str()), 0);
+    host.Clear();
+    JobFields fields = Typed(link, dir / "out");
+    fields.deleteSource = true;
+    ASSERT_EQ(RunJob(JobKind::Encryption, fields, host), kJobDone);
+    EXPECT_FALSE(FileExists(dir / "plain")) << "the plain text is still there";
   }
 }
 
