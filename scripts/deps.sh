@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
 # The desktop program: a font with Cyrillic letters, Qt's own texts in Russian.
 packages+=(fonts-dejavu-core qt6-translations-l10n)
 if [[ "${1:-test}" == "test" ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev python3 clang libclang-rt-14-dev)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev python3 clang libclang-rt-14-dev llvm-14)
 fi
 
 missing=()
