@@ -15,12 +15,6 @@
 namespace lw::test {
 namespace {
 
-constexpr JobKind kKinds[] = {JobKind::Encryption, JobKind::Decryption};
-
-const char* KindName(JobKind kind) {
-  return kind == JobKind::Encryption ? "encryption" : "decryption";
-}
-
 std::string CancelQuestion(JobKind kind) {
   return Describe({kind == JobKind::Encryption ? text::kEncryptCancelQuestion
                                                : text::kDecryptCancelQuestion,

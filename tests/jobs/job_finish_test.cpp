@@ -16,12 +16,6 @@
 namespace lw::test {
 namespace {
 
-constexpr JobKind kKinds[] = {JobKind::Encryption, JobKind::Decryption};
-
-const char* KindName(JobKind kind) {
-  return kind == JobKind::Encryption ? "encryption" : "decryption";
-}
-
 class JobsFinish : public ::testing::Test {
  protected:
   JobsFinish() {

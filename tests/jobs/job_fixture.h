@@ -15,6 +15,12 @@
 
 namespace lw::test {
 
+inline constexpr JobKind kKinds[] = {JobKind::Encryption, JobKind::Decryption};
+
+inline const char* KindName(JobKind kind) {
+  return kind == JobKind::Encryption ? "encryption" : "decryption";
+}
+
 // Changes into a directory for the lifetime of the guard.
 class CwdGuard {
  public:

@@ -41,12 +41,6 @@ class JobsStart : public ::testing::Test {
   RecordingHost host;
 };
 
-constexpr JobKind kKinds[] = {JobKind::Encryption, JobKind::Decryption};
-
-const char* KindName(JobKind kind) {
-  return kind == JobKind::Encryption ? "encryption" : "decryption";
-}
-
 TEST_F(JobsStart, ChecksComeInOrderWithTheirMessagesAndOwners) {
   CFileChannel holder;  // another program holding the source
   struct Check {
