@@ -84,6 +84,12 @@ MessageBoxSpec BenchmarkPrompt() {
 }
 
 bool StartBenchmark(const BenchmarkParts& parts, const BenchmarkOptions& options) {
+  // A forced block path that cannot run would be timed as nothing: say so
+  // before any file is made.
+  if (const char* refusal = BlockPathRefusal()) {
+    ShowFailure(parts.host, refusal, BoxOwner::MainWindow);
+    return false;
+  }
   // The worker of an earlier run must be gone before its files and the shared
   // channels are touched again (a cancelled one may still finish its buffer).
   parts.thread.reset();

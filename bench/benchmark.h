@@ -82,7 +82,8 @@ struct BenchmarkOptions {
 // The question a front end asks before a run; it starts only on OK.
 MessageBoxSpec BenchmarkPrompt();
 
-// Prepares the run and starts its worker. False when it ended early; the
+// Prepares the run and starts its worker. False when it ended early (also
+// when the block path forced through the environment cannot run); the
 // failure has been shown through host.Ask.
 bool StartBenchmark(const BenchmarkParts& parts, const BenchmarkOptions& options = {});
 

@@ -12,16 +12,26 @@ namespace {
 struct Outcome {
   int exitCode = -1;
   std::string out;
+  std::string err;
 };
 
-Outcome RunCli(const std::string& arguments) {
+// Runs the tool with an environment prefix; standard error is kept apart.
+Outcome RunCli(const std::string& arguments, const std::string& environment = "") {
   Outcome outcome;
-  FILE* pipe = ::popen((std::string(LW_CLI_PATH) + " " + arguments + " 2>/dev/null").c_str(), "r");
+  const lw::test::TempDir scratch;
+  const std::string errPath = scratch / "stderr";
+  const std::string command = "env " + environment + " " + LW_CLI_PATH + " " + arguments +
+                              " 2>" + errPath;
+  FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;
   char chunk[4096];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) outcome.out.append(chunk, got);
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+    outcome.out.append(chunk, got);
+  }
   const int status = ::pclose(pipe);
   if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  const lw::test::Bytes err = lw::test::ReadFile(errPath);
+  outcome.err.assign(err.begin(), err.end());
   return outcome;
 }
 
@@ -42,6 +52,16 @@ TEST(CliBenchmark, PrintsTheReportAndCleansUp) {
   const std::string dir = Directory(LW_CLI_PATH);
   for (const char* name : {"LWErrLog.txt", "Lockweav.out", "Lockweav.inp"}) {
     EXPECT_FALSE(lw::test::FileExists(dir + name)) << name;
+  }
+}
+
+TEST(CliBenchmark, RefusesAForcedBlockPathThatCannotRun) {
+  const Outcome outcome = RunCli("benchmark", "LOCKWEAVE_BLOCK_PATH=none");
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_NE(outcome.err.find("LOCKWEAVE_BLOCK_PATH"), std::string::npos) << outcome.err;
+  for (const char* name : {"LWErrLog.txt", "Lockweav.out", "Lockweav.inp"}) {
+    EXPECT_FALSE(lw::test::FileExists(Directory(LW_CLI_PATH) + name)) << name;
   }
 }
 
