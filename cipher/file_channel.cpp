@@ -80,6 +80,7 @@ bool CFileChannel::OpenPath(const std::string& path, int disposition) {
     }
   }
   m_handle = fd;
+  m_flushedUpTo = 0;
   return true;
 }
 
@@ -117,6 +118,21 @@ bool CFileChannel::TruncateTail(uint64_t n) {
 }
 
 bool CFileChannel::Sync() { return m_handle >= 0 && ::fdatasync(m_handle) == 0; }
+
+void CFileChannel::FlushBehind() {
+  // Measured on a 1 GiB job: starting writeback of each buffer as soon as it
+  // is written lets the disk work while the next ones are read and
+  // transformed, and leaves the final fdatasync little to wait for. That beat
+  // both fdatasync alone and O_DSYNC (which waits for the disk on every write)
+  // and dropping written pages from the cache after waiting for them.
+  if (m_handle < 0) return;
+  const off_t end = ::lseek(m_handle, 0, SEEK_CUR);
+  if (end < 0 || static_cast<uint64_t>(end) <= m_flushedUpTo) return;
+  const auto start = static_cast<off_t>(m_flushedUpTo);
+  // Only a hint: Sync still makes the data durable, whatever this answers.
+  ::sync_file_range(m_handle, start, end - start, SYNC_FILE_RANGE_WRITE);
+  m_flushedUpTo = static_cast<uint64_t>(end);
+}
 
 void CFileChannel::ComputeProgressStep() {
   struct stat info {};

@@ -46,6 +46,9 @@ class CFileChannel {
   virtual bool TruncateTail(uint64_t n);
   // Makes the written data durable before anything reports success.
   virtual bool Sync();
+  // A hint after a large write: start putting what has been written since the
+  // last call on disk now, so the final Sync has little left to wait for.
+  void FlushBehind();
   void ComputeProgressStep();
   bool HasContainerSize();
   // Closes the handle; a failure is reported through host with no owner
@@ -73,6 +76,7 @@ class CFileChannel {
   std::string m_path;
   double m_progressStep = 0.0;
   bool m_private = false;
+  uint64_t m_flushedUpTo = 0;  // FlushBehind has started writeback below this offset
 };
 
 // The two process-wide channels: every job reads its source through the first
