@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <grp.h>
 #include <stdexcept>
@@ -162,6 +163,9 @@ mode_t PermissionBits(const std::string& path) {
 std::string InChildProcess(bool asOrdinaryUser, const std::function<std::string()>& body) {
   int channel[2];
   if (::pipe(channel) != 0) return "";
+  // The child must not print this process's buffered output a second time.
+  std::fflush(stdout);
+  std::fflush(stderr);
   const pid_t child = ::fork();
   if (child < 0) return "";
   if (child == 0) {
