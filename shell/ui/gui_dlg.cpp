@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "about_dlg.h"
+#include "bench/ui/bench_window.h"
 #include "cipher/file_channel.h"
 #include "cipher/texts.h"
 #include "resources/ui/dialog_builder.h"
@@ -33,6 +34,10 @@ constexpr int kPageGapBelowStrip = 2;
 CGuiDlg::CGuiDlg(QWidget* parent) : QDialog(parent), m_hIcon(ProgramIcon()) { InitDialog(); }
 
 CGuiDlg::~CGuiDlg() {
+  // A benchmark still running is stopped and waited for; the files of a run
+  // whose report the window never got to close are removed.
+  m_benchThread.reset();
+  if (g_benchmarkRunning.load() == 1) FinishBenchmark(m_benchDir);
   // A job still running posts to this window: stop it before the window goes.
   for (CJobPage* page : {static_cast<CJobPage*>(&m_cript), static_cast<CJobPage*>(&m_decript)}) {
     if (page->m_workerThread.IsRunning()) {
@@ -155,6 +160,8 @@ void CGuiDlg::Dispatch(const CJobReport& report) {
         OnJobState(report.wParam, report.lParam);
       } else if (report.message == WM_JOBPROGRESS) {
         OnJobProgress(report.wParam, report.lParam);
+      } else if (report.message == WM_WORKDONE) {
+        OnBenchmarkDone(report.lParam);
       }
       break;
     case CJobReport::Kind::ResetProgress:
@@ -164,7 +171,7 @@ void CGuiDlg::Dispatch(const CJobReport& report) {
       // The worker has moved on; its later reports wait until this box is gone.
       PauseJobEvents();
       QPointer<CGuiDlg> self(this);
-      Prompts().Show(BoxOwnerWidget(*report.page, report.box.owner), report.box,
+      Prompts().Show(BoxOwnerWidget(report.page, report.box.owner), report.box,
                      [self](BoxAnswer) {
                        if (self) self->ResumeJobEvents();
                      });
@@ -173,10 +180,11 @@ void CGuiDlg::Dispatch(const CJobReport& report) {
   }
 }
 
-QWidget* CGuiDlg::BoxOwnerWidget(CJobPage& page, BoxOwner owner) {
+QWidget* CGuiDlg::BoxOwnerWidget(CJobPage* page, BoxOwner owner) {
   switch (owner) {
     case BoxOwner::Page:
-      return &page;
+      if (page != nullptr) return page;
+      return this;
     case BoxOwner::MainWindow:
       return this;
     case BoxOwner::None:
@@ -235,7 +243,11 @@ void CGuiDlg::OnJobProgress(uint32_t wParam, int64_t lParam) {
   } else if (position > 0) {
     value = static_cast<int>(position);  // truncated toward zero
   }
-  // While the benchmark runs, its wait dialog's bar will take the position.
+  // While the benchmark runs, its wait dialog's bar takes the position.
+  if (g_benchmarkRunning.load() == 1) {
+    m_pleaseWait.SetPosition(value);
+    return;
+  }
   m_progress.setValue(value);
 }
 
@@ -344,8 +356,40 @@ void CGuiDlg::OnExit() {
 }
 
 void CGuiDlg::OnBenchmark() {
-  // The benchmark run and its dialogs come with the benchmark; until then
-  // the command does nothing.
+  // The command is disabled while a job runs; the engine serves one user.
+  if (ActivePage() != nullptr || g_benchmarkRunning.load() == 1) return;
+  QPointer<CGuiDlg> self(this);
+  Prompts().Show(this, BenchmarkPrompt(), [self](BoxAnswer answer) {
+    if (!self || answer != BoxAnswer::Ok) return;
+    if (self->ActivePage() != nullptr || g_benchmarkRunning.load() == 1) return;
+    BeginBenchmark({*self, self->m_benchCancel, self->m_cpuInfo, self->m_clusterSize,
+                    self->m_benchDir, self->m_benchResults.m_text, self->m_benchThread},
+                   self->m_pleaseWait);
+  });
+}
+
+void CGuiDlg::OnBenchmarkDone(int64_t result) {
+  EndBenchmark(result, m_pleaseWait, m_benchResults, m_benchDir);
+}
+
+void CGuiDlg::PostMessage(uint32_t message, uint32_t wParam, int64_t lParam) {
+  CJobReport report;
+  report.message = message;
+  report.wParam = wParam;
+  report.lParam = lParam;
+  QCoreApplication::postEvent(this, new CJobEvent(std::move(report)));
+}
+
+void CGuiDlg::Notify(const MessageBoxSpec& box) {
+  CJobReport report;
+  report.kind = CJobReport::Kind::Notify;
+  report.box = box;
+  QCoreApplication::postEvent(this, new CJobEvent(std::move(report)));
+}
+
+BoxAnswer CGuiDlg::Ask(const MessageBoxSpec& box) {
+  const CJobEventPause pause(this);
+  return Prompts().Ask(box.owner == BoxOwner::None ? nullptr : this, box);
 }
 
 void CGuiDlg::OnCheckForUpdates() {

@@ -12,7 +12,12 @@
 #include <QIcon>
 #include <QProgressBar>
 #include <deque>
+#include <memory>
+#include <string>
 
+#include "bench/benchmark.h"
+#include "bench/ui/bench_results.h"
+#include "bench/ui/please_wait.h"
 #include "jobs/ui/cript.h"
 #include "jobs/ui/decript.h"
 #include "jobs/ui/job_event.h"
@@ -24,7 +29,9 @@ class QMenuBar;
 
 namespace lw::ui {
 
-class CGuiDlg final : public QDialog, public CJobWindow {
+// The window is also the benchmark's front end: the run posts, notifies and
+// asks through it, like a job through its page.
+class CGuiDlg final : public QDialog, public CJobWindow, public CJobHost {
   Q_OBJECT
 
  public:
@@ -34,6 +41,8 @@ class CGuiDlg final : public QDialog, public CJobWindow {
   // The jobs' messages (WM_JOBSTATE, WM_JOBPROGRESS).
   void OnJobState(uint32_t wParam, int64_t lParam);
   void OnJobProgress(uint32_t wParam, int64_t lParam);
+  // The benchmark worker's last message (WM_WORKDONE).
+  void OnBenchmarkDone(int64_t result);
   // Every way of closing the window ends here.
   void OnCloseRequest();
   // The session is about to end: false refuses it (a job runs).
@@ -57,18 +66,28 @@ class CGuiDlg final : public QDialog, public CJobWindow {
   void PauseJobEvents() override;
   void ResumeJobEvents() override;
 
+  // CJobHost, for the benchmark run.
+  void PostMessage(uint32_t message, uint32_t wParam, int64_t lParam) override;
+  void ResetProgress() override {}
+  void Notify(const MessageBoxSpec& box) override;
+  BoxAnswer Ask(const MessageBoxSpec& box) override;
+
   // The menu item of a command number.
   QAction* MenuItem(int command) const;
 
   QIcon m_hIcon;
   CCript m_cript;
   CDecript m_decript;
-  // The benchmark's thread and cancel event, the update check's two dialogs
-  // and the benchmark's dialogs and system information join here, in this
-  // order, with the Benchmark and update-check commands.
+  std::unique_ptr<CBenchThread> m_benchThread;
+  CCancelEvent m_benchCancel;
+  // The update check's two dialogs join here, with the update-check command.
+  CBenchResults m_benchResults{this};
+  CPleaseWait m_pleaseWait{this};
+  ProcessorInfo m_cpuInfo{};
+  CClusterSize m_clusterSize;
   CTabControl m_tab;
   QProgressBar m_progress;
-  // The benchmark's folder follows here.
+  std::string m_benchDir;
 
  protected:
   bool event(QEvent* event) override;
@@ -85,7 +104,8 @@ class CGuiDlg final : public QDialog, public CJobWindow {
   void Dispatch(const CJobReport& report);
   void FinishJobState(CJobPage& own, CJobPage& other);
   CJobPage* ActivePage();
-  QWidget* BoxOwnerWidget(CJobPage& page, BoxOwner owner);
+  // page is nullptr for the benchmark's boxes.
+  QWidget* BoxOwnerWidget(CJobPage* page, BoxOwner owner);
   void CloseNow();
 
   std::deque<CJobReport> m_jobEvents;

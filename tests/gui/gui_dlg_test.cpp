@@ -172,7 +172,6 @@ void GuiDlgTest::menuAndTabs() {
   QVERIFY(m_window->m_progress.isHidden());
   QCOMPARE(m_window->m_progress.maximum(), 100);
   // The commands that come with later parts of the program do nothing yet.
-  m_window->MenuItem(res::kCmdBenchmark)->trigger();
   m_window->MenuItem(res::kCmdCheckForUpdates)->trigger();
   QVERIFY(m_prompts->m_shown.empty() && m_prompts->m_urls.empty());
   QVERIFY(m_window->isVisible());
