@@ -10,12 +10,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "bench/bench_dir.h"
 #include "bench/benchmark.h"
 #include "bench/disk.h"
 #include "bench/texts.h"
 #include "bench/ui/bench_templates.h"
+#include "cipher/texts.h"
 #include "resources/resource_ids.h"
 #include "shell/ui/gui_dlg.h"
 #include "tests/gui/support/scripted_prompts.h"
@@ -58,6 +61,13 @@ class GuiBenchmark : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
     ASSERT_TRUE(BenchFilesIn(dir).empty()) << "left over in " << dir;
     window.show();
+  }
+  void TearDown() override {
+    // Whatever a failed case left beside the program must not fail the next.
+    for (const char* name : {kBenchLogName, kBenchResultName, kBenchSourceName}) {
+      ::unlink((dir + name).c_str());
+      ::rmdir((dir + name).c_str());
+    }
   }
   void Command() { window.MenuItem(res::kCmdBenchmark)->trigger(); }
 
@@ -118,6 +128,27 @@ TEST_F(GuiBenchmark, WholeRunThroughTheWindow) {
   EXPECT_TRUE(BenchFilesIn(dir).empty());
   EXPECT_EQ(g_benchmarkRunning.load(), 0);
   EXPECT_TRUE(window.MenuItem(res::kCmdBenchmark)->isEnabled());
+}
+
+TEST_F(GuiBenchmark, TheRunsOwnMessageComesBeforeTheReport) {
+  // A result that cannot be created: the run refuses after its message.
+  const std::string result = dir + kBenchResultName;
+  ASSERT_EQ(::mkdir(result.c_str(), 0700), 0);
+  Command();
+  ASSERT_TRUE(prompts.AnswerPending(BoxAnswer::Ok));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Pending() != nullptr; }, kWaitMs));
+  EXPECT_EQ(prompts.Pending()->spec.text, text::kCreateResultFailed);
+  EXPECT_EQ(prompts.Pending()->owner, &window);
+  QTest::qWait(100);
+  EXPECT_FALSE(window.m_benchResults.isVisible()) << "the report waits for the message";
+  ASSERT_TRUE(prompts.AnswerPending(BoxAnswer::Ok));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.m_benchResults.isVisible(); }, kWaitMs));
+  EXPECT_TRUE(window.m_benchResults.m_text.find(u"Encrypting speed: ") != std::u16string::npos);
+  QTest::mouseClick(
+      window.m_benchResults.findChild<QPushButton*>(QString::number(ui::kIdBenchCancel)),
+      Qt::LeftButton);
+  EXPECT_FALSE(window.m_benchResults.isVisible());
+  EXPECT_EQ(BenchFilesIn(dir), Names{kBenchResultName});
 }
 
 }  // namespace
