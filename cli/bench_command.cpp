@@ -72,10 +72,14 @@ int RunBenchmark(int argc, char** argv) {
     std::fputs("lockweave-cli: benchmark takes no arguments\n", stderr);
     return kExitUsage;
   }
+  // Ctrl-C, and a terminal or system asking the program to end, cancel the
+  // run, so that its 250 MB of scratch files are never left behind; a reader
+  // that goes away early makes the report's write fail, not the clean-up.
   struct sigaction action {};
   action.sa_handler = OnBenchInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
 
   CBenchCliHost host;
   CCancelEvent cancel;
