@@ -24,6 +24,12 @@ inline Keys LoadKeys(const uint32_t* roundKeys) {
   return keys;
 }
 
+// The round keys must not linger in a stack frame once the blocks are done.
+inline void Forget(Keys& keys) {
+  volatile __m128i* k = keys.k;
+  for (int r = 0; r <= kRounds; ++r) k[r] = _mm_setzero_si128();
+}
+
 template <size_t N>
 inline void EncryptGroup(const Keys& keys, uint8_t* data) {
   __m128i* p = reinterpret_cast<__m128i*>(data);
@@ -57,17 +63,19 @@ inline void DecryptGroup(const Keys& keys, uint8_t* data) {
 }  // namespace
 
 void EncryptBlocksAesni(const uint32_t* roundKeys, uint8_t* data, size_t blocks) {
-  const Keys keys = LoadKeys(roundKeys);
+  Keys keys = LoadKeys(roundKeys);
   size_t i = 0;
   for (; i + kGroup <= blocks; i += kGroup) EncryptGroup<kGroup>(keys, data + 16 * i);
   for (; i < blocks; ++i) EncryptGroup<1>(keys, data + 16 * i);
+  Forget(keys);
 }
 
 void DecryptBlocksAesni(const uint32_t* roundKeys, uint8_t* data, size_t blocks) {
-  const Keys keys = LoadKeys(roundKeys);
+  Keys keys = LoadKeys(roundKeys);
   size_t i = 0;
   for (; i + kGroup <= blocks; i += kGroup) DecryptGroup<kGroup>(keys, data + 16 * i);
   for (; i < blocks; ++i) DecryptGroup<1>(keys, data + 16 * i);
+  Forget(keys);
 }
 
 }  // namespace lw::hw

@@ -27,6 +27,12 @@ inline Keys LoadKeys(const uint32_t* roundKeys) {
   return keys;
 }
 
+// The round keys must not linger in a stack frame once the blocks are done.
+inline void Forget(Keys& keys) {
+  volatile __m256i* k = keys.k;
+  for (int r = 0; r <= kRounds; ++r) k[r] = _mm256_setzero_si256();
+}
+
 template <size_t N>
 inline void EncryptGroup(const Keys& keys, uint8_t* data) {
   __m256i* p = reinterpret_cast<__m256i*>(data);
@@ -82,23 +88,25 @@ inline void DecryptOne(const Keys& keys, uint8_t* data) {
 }  // namespace
 
 void EncryptBlocksVaes256(const uint32_t* roundKeys, uint8_t* data, size_t blocks) {
-  const Keys keys = LoadKeys(roundKeys);
+  Keys keys = LoadKeys(roundKeys);
   size_t i = 0;
   for (; i + kGroup * kLanes <= blocks; i += kGroup * kLanes) {
     EncryptGroup<kGroup>(keys, data + 16 * i);
   }
   for (; i + kLanes <= blocks; i += kLanes) EncryptGroup<1>(keys, data + 16 * i);
   if (i < blocks) EncryptOne(keys, data + 16 * i);
+  Forget(keys);
 }
 
 void DecryptBlocksVaes256(const uint32_t* roundKeys, uint8_t* data, size_t blocks) {
-  const Keys keys = LoadKeys(roundKeys);
+  Keys keys = LoadKeys(roundKeys);
   size_t i = 0;
   for (; i + kGroup * kLanes <= blocks; i += kGroup * kLanes) {
     DecryptGroup<kGroup>(keys, data + 16 * i);
   }
   for (; i + kLanes <= blocks; i += kLanes) DecryptGroup<1>(keys, data + 16 * i);
   if (i < blocks) DecryptOne(keys, data + 16 * i);
+  Forget(keys);
 }
 
 }  // namespace lw::hw

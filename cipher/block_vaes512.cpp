@@ -30,6 +30,12 @@ inline Keys LoadKeys(const uint32_t* roundKeys) {
   return keys;
 }
 
+// The round keys must not linger in a stack frame once the blocks are done.
+inline void Forget(Keys& keys) {
+  volatile __m512i* k = keys.k;
+  for (int r = 0; r <= kRounds; ++r) k[r] = _mm512_setzero_si512();
+}
+
 inline __m512i EncryptRegister(const Keys& keys, __m512i b) {
   b = _mm512_xor_si512(b, keys.k[0]);
   for (int r = 1; r < kRounds; ++r) b = _mm512_aesenc_epi128(b, keys.k[r]);
@@ -86,7 +92,7 @@ inline __mmask16 TailMask(size_t blocks) {
 }  // namespace
 
 void EncryptBlocksVaes512(const uint32_t* roundKeys, uint8_t* data, size_t blocks) {
-  const Keys keys = LoadKeys(roundKeys);
+  Keys keys = LoadKeys(roundKeys);
   size_t i = 0;
   for (; i + kGroup * kLanes <= blocks; i += kGroup * kLanes) {
     EncryptGroup<kGroup>(keys, data + 16 * i);
@@ -97,10 +103,11 @@ void EncryptBlocksVaes512(const uint32_t* roundKeys, uint8_t* data, size_t block
     void* p = data + 16 * i;
     _mm512_mask_storeu_epi32(p, mask, EncryptRegister(keys, _mm512_maskz_loadu_epi32(mask, p)));
   }
+  Forget(keys);
 }
 
 void DecryptBlocksVaes512(const uint32_t* roundKeys, uint8_t* data, size_t blocks) {
-  const Keys keys = LoadKeys(roundKeys);
+  Keys keys = LoadKeys(roundKeys);
   size_t i = 0;
   for (; i + kGroup * kLanes <= blocks; i += kGroup * kLanes) {
     DecryptGroup<kGroup>(keys, data + 16 * i);
@@ -111,6 +118,7 @@ void DecryptBlocksVaes512(const uint32_t* roundKeys, uint8_t* data, size_t block
     void* p = data + 16 * i;
     _mm512_mask_storeu_epi32(p, mask, DecryptRegister(keys, _mm512_maskz_loadu_epi32(mask, p)));
   }
+  Forget(keys);
 }
 
 }  // namespace lw::hw

@@ -163,13 +163,13 @@ sort -k1,1 -k2,2g "$results" | awk -F'\t' -v mib="$size_mib" '
       median[name] = m
     }
     base = median["dd"]
-    printf "%-15s %10s %10s %10s %12s\n", "command", "median s", "MiB/s", "vs dd", "peak RSS MiB"
+    printf "%-15s %10s %10s %10s %12s   %s\n", "command", "median s", "MiB/s", "vs dd", "peak RSS MiB", "all runs, s"
     order = "dd lockweave-enc lockweave-dec baseline-enc baseline-dec openssl-enc openssl-dec gpg-enc gpg-dec age-enc age-dec ccrypt-enc ccrypt-dec 7z-enc 7z-dec"
     k = split(order, names, " ")
     for (i = 1; i <= k; ++i) {
       name = names[i]
       if (!(name in median)) continue
       ratio = base > 0 ? sprintf("%.2fx", median[name] / base) : "-"
-      printf "%-15s %10.2f %10.0f %10s %12.1f\n", name, median[name], mib / median[name], ratio, rss[name] / 1024
+      printf "%-15s %10.2f %10.0f %10s %12.1f   %s\n", name, median[name], mib / median[name], ratio, rss[name] / 1024, times[name]
     }
   }'
