@@ -40,9 +40,14 @@ configure() {  # configure DIR FLAGS [CMAKE ARGS...]
     -DLOCKWEAVE_BUILD_BENCHMARKS=OFF "$@"
 }
 
+# GCC's flow analysis misfires under the sanitizers' instrumentation
+# (maybe-uninitialized inside std::function and std::regex); the ordinary
+# build keeps that warning as an error.
+quiet="-Wno-maybe-uninitialized"
+
 run_asan() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
-  configure build-asan "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" &&
+  configure build-asan "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined $quiet" &&
     cmake --build build-asan --parallel "$jobs" || return 1
   (
     cd build-asan &&
@@ -60,7 +65,7 @@ tsan_targets=(jobs_tests cipher_tests cli_tests soak_tests)
 
 run_tsan() {
   echo "== ThreadSanitizer: ${tsan_targets[*]}"
-  configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer" -DLOCKWEAVE_BUILD_GUI=OFF &&
+  configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer $quiet" -DLOCKWEAVE_BUILD_GUI=OFF &&
     cmake --build build-tsan --parallel "$jobs" --target lockweave-cli "${tsan_targets[@]}" || return 1
   local status=0 binary
   for target in "${tsan_targets[@]}"; do

@@ -163,7 +163,9 @@ TEST_F(KillHarness, SourceSurvivesSigkillAtAnyMoment) {
     const size_t index = round % std::size(kScenarios);
     const Scenario& s = kScenarios[index];
     Reset(s);
-    std::uniform_real_distribution<double> moment(0.0, seconds[index]);
+    // The measured time includes the program's start and exit; most kills
+    // should land while it works.
+    std::uniform_real_distribution<double> moment(0.0, 0.9 * seconds[index]);
     const auto delay = std::chrono::duration<double>(moment(random));
     const pid_t pid = SpawnCli({.args = Args(s)});
     std::this_thread::sleep_for(delay);
