@@ -59,9 +59,9 @@ run_asan() {
 }
 
 # The tests whose threads meet: the job workers with cancel and hold, the
-# engine's streams (their reader and writer), the command line's interrupt,
+# engine's streams (their reads ahead and writes behind), the command line's interrupt,
 # and the soak of many jobs in one process.
-tsan_targets=(jobs_tests cipher_tests cli_tests soak_tests)
+tsan_targets=(jobs_tests cipher_tests engine_tests cli_tests soak_tests)
 
 run_tsan() {
   echo "== ThreadSanitizer: ${tsan_targets[*]}"
