@@ -19,6 +19,7 @@
 #include "resources/ui/program_icon.h"
 #include "shell/maker_host.h"
 #include "shell_texts.h"
+#include "update/ui/check_for_updates.h"
 
 namespace lw::ui {
 
@@ -392,10 +393,7 @@ BoxAnswer CGuiDlg::Ask(const MessageBoxSpec& box) {
   return Prompts().Ask(box.owner == BoxOwner::None ? nullptr : this, box);
 }
 
-void CGuiDlg::OnCheckForUpdates() {
-  // The update check and its dialogs come with the update check; until then
-  // the command does nothing.
-}
+void CGuiDlg::OnCheckForUpdates() { RunCheckForUpdates(this, m_checkUpdate, m_updateDlg); }
 
 void CGuiDlg::OnHelpFile() {
   const QString name = QString::fromUtf8(text::kHelpFileName);

@@ -23,6 +23,8 @@
 #include "jobs/ui/job_event.h"
 #include "jobs/ui/job_window.h"
 #include "tab_control.h"
+#include "update/ui/check_update.h"
+#include "update/ui/update_dlg.h"
 
 class QAction;
 class QMenuBar;
@@ -80,7 +82,8 @@ class CGuiDlg final : public QDialog, public CJobWindow, public CJobHost {
   CDecript m_decript;
   std::unique_ptr<CBenchThread> m_benchThread;
   CCancelEvent m_benchCancel;
-  // The update check's two dialogs join here, with the update-check command.
+  CUpdateDlg m_updateDlg{this};
+  CCheckUpdate m_checkUpdate{this};
   CBenchResults m_benchResults{this};
   CPleaseWait m_pleaseWait{this};
   ProcessorInfo m_cpuInfo{};
