@@ -177,6 +177,35 @@ TEST_F(CliFinish, SeparateResultIsSyncedBeforeItIsClosed) {
   EXPECT_GT(Find(calls, "close", result, sync), sync);
 }
 
+// With --delete-source the source goes only once the result - its data and
+// its name - is on disk.
+TEST_F(CliFinish, SourceIsDeletedOnlyAfterTheResultIsDurable) {
+  const std::string resultDir = dir / "out";
+  const std::string result = resultDir + "/result";
+  ::mkdir(resultDir.c_str(), 0755);
+  for (const bool encrypt : {true, false}) {
+    SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+    WriteFile(source, encrypt ? Plain(kSmall) : Container(kSmall));
+    const std::string log = dir / "calls.log";
+    std::remove(log.c_str());
+    std::vector<std::string> args = JobArgs(encrypt, result);
+    args.push_back("--delete-source");
+    const CliOutcome outcome =
+        RunCli({.args = args, .env = {"LW_FAULT_LOG=" + log}, .preloadFaultShim = true});
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
+    ASSERT_FALSE(FileExists(source));
+    const std::vector<LogLine> calls = ReadLog(log);
+    const long sync = Find(calls, "fdatasync", result);
+    const long close = Find(calls, "close", result, sync);
+    const long directorySync = Find(calls, "fsync", resultDir, close);
+    const long unlink = Find(calls, "unlink", source);
+    EXPECT_GE(sync, 0);
+    EXPECT_GT(close, sync);
+    EXPECT_GT(directorySync, close) << "the result's name was not made durable";
+    EXPECT_GT(unlink, directorySync) << "the source was deleted before the result was durable";
+  }
+}
+
 // The replaced file keeps the source's permission bits, and while the job
 // runs the temporary file is no more open to others than the source.
 TEST_F(CliFinish, PermissionsOfTheSourceAreKept) {
