@@ -16,6 +16,8 @@
 
 #include "http_server.h"
 #include "resources/ui/dialog_builder.h"
+#include "shell/maker_host.h"
+#include "shell/ui/gui_dlg.h"
 #include "support/layout_check.h"
 #include "support/scripted_prompts.h"
 #include "update/ui/check_for_updates.h"
@@ -310,6 +312,42 @@ TEST(CheckForUpdates, WholeCommand) {
     QStringList opened;
     for (const QUrl& url : prompts.m_urls) opened << url.toString();
     EXPECT_EQ(opened, c.opened);
+  }
+}
+
+TEST(CheckForUpdates, FromTheMainWindowsMenu) {
+  CTestHttpServer server;
+  const QByteArray saved = qgetenv(kMakerHostVariable);
+  qputenv(kMakerHostVariable, server.Host().toUtf8());
+  CScriptedPrompts prompts;
+  {
+    CGuiDlg window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.m_checkUpdate.parentWidget(), &window);
+    EXPECT_EQ(window.m_updateDlg.parentWidget(), &window);
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      if (window.m_updateDlg.isVisible()) ClickButton(window.m_updateDlg, res::kIdOk);
+    });
+    user.start(5);
+
+    server.Answer(200, "0.0.3&x&https://example.org/dl&B&");
+    window.MenuItem(res::kCmdCheckForUpdates)->trigger();
+    ASSERT_EQ(prompts.m_urls.size(), 1u);
+    EXPECT_EQ(prompts.m_urls[0].toString(), "https://example.org/dl");
+
+    server.Answer(200, "0.0.2&x&A&B&");
+    window.MenuItem(res::kCmdCheckForUpdates)->trigger();
+    ASSERT_EQ(prompts.m_asked.size(), 1u);
+    EXPECT_EQ(prompts.m_asked[0].owner, &window);
+    EXPECT_EQ(prompts.m_asked[0].spec.text, "У Вас уже установлена последняя версия программы.");
+    EXPECT_EQ(server.Requests(), 2);
+  }
+  if (saved.isNull()) {
+    qunsetenv(kMakerHostVariable);
+  } else {
+    qputenv(kMakerHostVariable, saved);
   }
 }
 
