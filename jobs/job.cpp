@@ -43,13 +43,14 @@ std::string FreeTemporaryName(const std::string& source) {
   }
 }
 
-void SyncDirectoryOf(const std::string& path) {
+bool SyncDirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
   ::close(fd);
+  return synced;
 }
 
 // Moves the finished (and already synced) temporary file over the source,
@@ -260,7 +261,8 @@ void CJob::Finish(const Plan& plan, int result, bool created, bool resultClosed)
           notify(text::kCannotReplace, text::kCaptionError, BoxIcon::Error);
         }
       } else if (plan.deleteSource) {
-        if (::unlink(plan.source.c_str()) == 0) {
+        // The result's name must be on disk before the only other copy goes.
+        if (SyncDirectoryOf(plan.destination) && ::unlink(plan.source.c_str()) == 0) {
           state = kJobDone;
         } else {
           notify(encrypting ? text::kEncryptSourceNotDeleted : text::kDecryptSourceNotDeleted,
