@@ -207,6 +207,9 @@ TEST_P(FaultTable, SourceSurvivesAndFailureIsReported) {
   }
   const CliOutcome outcome = RunCli(launch);
   if (!readOnlyDir.empty()) ::chmod(readOnlyDir.c_str(), 0755);
+  if (launch.obeyPermissions && outcome.exitStatus == kCannotObey) {
+    GTEST_SKIP() << "root's permission override cannot be dropped here";
+  }
 
   EXPECT_EQ(outcome.signal, 0) << "the program died";
   EXPECT_EQ(outcome.exitStatus, 1) << outcome.err;

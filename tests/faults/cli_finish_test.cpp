@@ -61,10 +61,11 @@ mode_t Mode(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-bool WaitForFile(const std::string& path) {
+// Waits for path to appear, unless the run ends first.
+bool WaitForFile(const std::string& path, const std::future<CliOutcome>& running) {
   for (int i = 0; i < 60'000; ++i) {
     if (FileExists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (running.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready) return false;
   }
   return false;
 }
@@ -115,7 +116,11 @@ class CliFinish : public ::testing::Test {
                       {"LW_FAULT_OP=" + op, "LW_FAULT_MATCH=" + match,
                        "LW_FAULT_AFTER=" + std::to_string(after), "LW_FAULT_GATE=" + gate});
     auto running = std::async(std::launch::async, [launch] { return RunCli(launch); });
-    EXPECT_TRUE(WaitForFile(gate + ".reached")) << "the run never reached the gate";
+    if (!WaitForFile(gate + ".reached", running)) {
+      const CliOutcome early = running.get();
+      if (early.exitStatus != kCannotObey) ADD_FAILURE() << "the run never reached the gate";
+      return early;
+    }
     act();
     WriteFile(gate, {});
     return running.get();
@@ -296,6 +301,7 @@ TEST_F(CliFinish, RenameRefusedByTheDirectoryKeepsTheSource) {
                                      "fdatasync", temporary, 0,
                                      [&] { ::chmod(sourceDir.c_str(), 0555); });
   ::chmod(sourceDir.c_str(), 0755);
+  if (outcome.exitStatus == kCannotObey) GTEST_SKIP() << "root's override cannot be dropped here";
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_NE(outcome.err.find(kCannotReplace), std::string::npos) << outcome.err;
   EXPECT_TRUE(ReadFile(source) == Plain(kSmall));

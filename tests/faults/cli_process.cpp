@@ -68,7 +68,7 @@ Prepared Prepare(const CliLaunch& launch) {
   if (launch.obeyPermissions) {
     // Out of the bounding set, these stay gone for root across exec.
     for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-      ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+      if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && ::geteuid() == 0) _exit(kCannotObey);
     }
   }
   ::execve(p.argv[0], p.argv.data(), p.envp.data());

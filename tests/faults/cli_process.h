@@ -23,6 +23,9 @@ struct CliLaunch {
   bool preloadFaultShim = false;
 };
 
+// The child's exit status when it could not give up root's override.
+constexpr int kCannotObey = 125;
+
 struct CliOutcome {
   int exitStatus = -1;  // the exit code, or -1 when a signal ended the child
   int signal = 0;
