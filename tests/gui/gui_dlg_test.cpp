@@ -171,10 +171,6 @@ void GuiDlgTest::menuAndTabs() {
   QCOMPARE(m_window->m_progress.objectName(), QString("1011"));
   QVERIFY(m_window->m_progress.isHidden());
   QCOMPARE(m_window->m_progress.maximum(), 100);
-  // The commands that come with later parts of the program do nothing yet.
-  m_window->MenuItem(res::kCmdCheckForUpdates)->trigger();
-  QVERIFY(m_prompts->m_shown.empty() && m_prompts->m_urls.empty());
-  QVERIFY(m_window->isVisible());
 }
 
 void GuiDlgTest::roundTripThroughThePages_data() {
