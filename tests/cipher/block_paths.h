@@ -24,6 +24,7 @@ inline const std::vector<PathCase>& AllPathCases() {
   static const std::vector<PathCase> cases = {
       {BlockPath::Plain, &CCipherCore::EncryptBlock, &CCipherCore::DecryptBlock},
       {BlockPath::Simd, &CCipherCore::EncryptBlockSimd, &CCipherCore::DecryptBlockSimd},
+      {BlockPath::Hardware, &CCipherCore::EncryptBlockHardware, &CCipherCore::DecryptBlockHardware},
   };
   return cases;
 }
