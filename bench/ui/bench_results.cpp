@@ -18,14 +18,8 @@ constexpr int kCancelResult = 2;
 
 CBenchResults::CBenchResults(QWidget* parent) : QDialog(parent) {
   const res::DialogTemplate& dialog = BenchResultsTemplate();
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(QString::fromUtf8(dialog.caption));
-  m_edit = new QPlainTextEdit(this);
-  m_edit->setReadOnly(true);
-  m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-  m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  SetPopupFrame(*this, dialog);
+  m_edit = NewReportBox(this);
   m_edit->setTabChangesFocus(true);
   // Read-only text still takes the keyboard, so that it can be selected.
   m_edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

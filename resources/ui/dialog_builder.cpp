@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,6 +113,21 @@ std::vector<QWidget*> BuildControls(QWidget& parent, const res::DialogTemplate& 
     widgets.push_back(widget);
   }
   return widgets;
+}
+
+void SetPopupFrame(QWidget& dialog, const res::DialogTemplate& dialogTemplate) {
+  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  dialog.setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
+}
+
+QPlainTextEdit* NewReportBox(QWidget* parent) {
+  auto* box = new QPlainTextEdit(parent);
+  box->setReadOnly(true);
+  box->setLineWrapMode(QPlainTextEdit::NoWrap);
+  box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  return box;
 }
 
 }  // namespace lw::ui

@@ -13,6 +13,7 @@
 #include "resources/templates.h"
 
 class QFont;
+class QPlainTextEdit;
 class QWidget;
 
 namespace lw::ui {
@@ -28,6 +29,14 @@ QSize DialogSize(const res::DialogTemplate& dialog, res::DialogBaseUnits units);
 std::vector<QWidget*> BuildControls(QWidget& parent, const res::DialogTemplate& dialog,
                                     res::DialogBaseUnits units,
                                     const std::map<int, QWidget*>& bound = {});
+
+// A pop-up dialog's frame: title bar with the template's caption, window
+// menu and close box, nothing to resize or maximise.
+void SetPopupFrame(QWidget& dialog, const res::DialogTemplate& dialogTemplate);
+
+// A multi-line, read-only report box: plain text only (nothing in it is ever
+// interpreted), no wrapping, both scroll bars always shown.
+QPlainTextEdit* NewReportBox(QWidget* parent);
 
 // The widget of control number id among parent's children, or nullptr.
 template <typename Widget>

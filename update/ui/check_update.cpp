@@ -22,9 +22,7 @@ constexpr int kBarSteps = 10;
 CCheckUpdate::CCheckUpdate(QWidget* parent)
     : QDialog(parent), m_currentVersion(kCurrentVersion), m_tickInterval(kTickInterval) {
   const res::DialogTemplate& dialog = CheckUpdateTemplate();
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(QString::fromUtf8(dialog.caption));
+  SetPopupFrame(*this, dialog);
   m_progress = new QProgressBar(this);
   m_progress->setRange(0, kBarSteps);
   m_progress->setValue(0);

@@ -11,16 +11,10 @@ namespace lw::ui {
 
 CUpdateDlg::CUpdateDlg(QWidget* parent) : QDialog(parent) {
   const res::DialogTemplate& dialog = UpdateTemplate();
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(QString::fromUtf8(dialog.caption));
+  SetPopupFrame(*this, dialog);
   // Plain text only: the change list comes from the network and is shown,
   // never interpreted.
-  m_edit = new QPlainTextEdit(this);
-  m_edit->setReadOnly(true);
-  m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-  m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_edit = NewReportBox(this);
   const res::DialogBaseUnits units = BaseUnitsOf(font());
   BuildControls(*this, dialog, units, {{kIdUpdateText, m_edit}});
   setFixedSize(DialogSize(dialog, units));
