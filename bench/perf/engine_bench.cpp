@@ -31,7 +31,9 @@ void Finish(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
 }
 
-void EnginePath(benchmark::State& state, BlockPath path, bool encrypt) {
+// Times transform over the work buffer with the schedule of the right direction in force.
+template <typename Transform>
+void TimeTransform(benchmark::State& state, bool encrypt, Transform transform) {
   FillBuffer();
   if (encrypt) {
     g_cipherCore.ExpandEncryptKey(kKey);
@@ -40,33 +42,23 @@ void EnginePath(benchmark::State& state, BlockPath path, bool encrypt) {
   }
   uint8_t* buffer = g_cipherCore.Buffer();
   for (auto _ : state) {
-    if (encrypt) {
-      lw::EncryptBlocks(path, buffer, kBlocks);
-    } else {
-      lw::DecryptBlocks(path, buffer, kBlocks);
-    }
+    transform(buffer);
     benchmark::ClobberMemory();
   }
   Finish(state);
 }
 
+void EnginePath(benchmark::State& state, BlockPath path, bool encrypt) {
+  TimeTransform(state, encrypt, [&](uint8_t* buffer) {
+    encrypt ? lw::EncryptBlocks(path, buffer, kBlocks) : lw::DecryptBlocks(path, buffer, kBlocks);
+  });
+}
+
 void HardwareBackEnd(benchmark::State& state, lw::HardwareBackEnd backEnd, bool encrypt) {
-  FillBuffer();
-  if (encrypt) {
-    g_cipherCore.ExpandEncryptKey(kKey);
-  } else {
-    g_cipherCore.ExpandDecryptKey(kKey);
-  }
-  uint8_t* buffer = g_cipherCore.Buffer();
-  for (auto _ : state) {
-    if (encrypt) {
-      lw::EncryptBlocksHardware(backEnd, buffer, kBlocks);
-    } else {
-      lw::DecryptBlocksHardware(backEnd, buffer, kBlocks);
-    }
-    benchmark::ClobberMemory();
-  }
-  Finish(state);
+  TimeTransform(state, encrypt, [&](uint8_t* buffer) {
+    encrypt ? lw::EncryptBlocksHardware(backEnd, buffer, kBlocks)
+            : lw::DecryptBlocksHardware(backEnd, buffer, kBlocks);
+  });
 }
 
 void OpenSsl(benchmark::State& state, bool encrypt) {
